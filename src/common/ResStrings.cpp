@@ -1,0 +1,29 @@
+#include "common/ResStrings.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct Entry {
+  int id;
+  const char16_t* text;
+};
+
+// Sorted by number.
+constexpr Entry kStrings[] = {
+    {31744, u"Error"},
+    {31776, u"Incorrect version of the configuration file."},
+    {32017, u"The '%s' code is already on the list"},
+    {32868, u"The following file cannot be opened: '%s'"},
+    {32883, u"Cannot open the book-style file"},
+};
+
+}  // namespace
+
+QString LoadResString(int id) {
+  const auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                                   [](const Entry& e, int key) { return e.id < key; });
+  if (it == std::end(kStrings) || it->id != id) return QString();
+  return QString::fromUtf16(it->text);
+}
