@@ -38,7 +38,7 @@ class Tier {
 
   bool Register(const QString& name, TObjectCreator creator) {
     auto it = FCreators.find(name);
-    if (it == FCreators.end() || creator == nullptr) return false;
+    if (it == FCreators.end()) return false;
     it.value() = creator;
     return true;
   }

@@ -27,10 +27,11 @@ using TObjectCreator = std::unique_ptr<TBaseObject> (*)();
 // The skin's style factory: a new style object with an empty name, or null for a name it does not know.
 using TStyleFactory = std::unique_ptr<TBaseObject> (*)(const QString& className);
 
-// Registers (or replaces) the constructor of a control or element class. False, and nothing registered,
-// for a name that is not one of the control tier's names or for a null creator.
+// Registers (or replaces) the constructor of a control or element class; a null creator withdraws it.
+// False, and nothing changed, for a name that is not one of the control tier's names.
 bool RegisterControlClass(const QString& className, TObjectCreator creator);
-// Registers (or replaces) the constructor of a table class or of "TCtrlDBGeoLine"; false as above.
+// Registers (or replaces, or with null withdraws) the constructor of a table class or of
+// "TCtrlDBGeoLine"; false as above.
 bool RegisterObjectClass(const QString& className, TObjectCreator creator);
 // Installs the skin's style factory; null removes it.
 void SetStyleFactory(TStyleFactory factory);

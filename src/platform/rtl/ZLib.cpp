@@ -14,6 +14,31 @@ QString ZMessage(const z_stream& z, int code) {
   return QStringLiteral("zlib error %1").arg(code);
 }
 
+// Once the wanted bytes are out, reads on to the end of the compressed stream when it ends right there, so
+// that a damaged checksum is still noticed. Data beyond the wanted bytes is not damage: it is left unread.
+void FinishStream(z_stream& z, TStream* source, std::vector<uint8_t>& in, bool sourceDone) {
+  uint8_t scratch[16];
+  for (;;) {
+    if (z.avail_in == 0) {
+      if (sourceDone) return;
+      const int64_t n = source->Read(in.data(), static_cast<int64_t>(in.size()));
+      if (n <= 0) return;
+      z.next_in = in.data();
+      z.avail_in = static_cast<uInt>(n);
+    }
+    z.next_out = scratch;
+    z.avail_out = sizeof scratch;
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      if (z.avail_out != sizeof scratch) return;  // more text than wanted
+      source->Seek(-static_cast<int64_t>(z.avail_in), soCurrent);
+      return;
+    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) throw EZDecompressionError(ZMessage(z, rc));
+    if (z.avail_out != sizeof scratch) return;  // more text than wanted
+  }
+}
+
 }  // namespace
 
 int64_t ZCompressToStream(const void* data, int64_t size, TStream* target, int level) {
@@ -62,6 +87,7 @@ int64_t ZDecompressFromStream(TStream* source, TMemoryStream* target, int64_t li
   int64_t produced = 0;
   int64_t room = 0;  // bytes of the target reserved past start
   bool sourceDone = false;
+  rc = Z_OK;
   try {
     while (produced < limit) {
       if (z.avail_in == 0 && !sourceDone) {
@@ -73,7 +99,6 @@ int64_t ZDecompressFromStream(TStream* source, TMemoryStream* target, int64_t li
           z.avail_in = static_cast<uInt>(n);
         }
       }
-      if (z.avail_in == 0 && sourceDone) break;  // the body ends early: keep what came
       if (produced == room) {
         // Grow by doubling what has been produced, bounded by the limit.
         const int64_t step = std::min(limit - produced, std::max<int64_t>(256 * 1024, produced));
@@ -90,9 +115,14 @@ int64_t ZDecompressFromStream(TStream* source, TMemoryStream* target, int64_t li
         source->Seek(-static_cast<int64_t>(z.avail_in), soCurrent);
         break;
       }
-      if (rc == Z_BUF_ERROR) continue;  // no progress possible without more input or room
+      if (rc == Z_BUF_ERROR) {
+        // No progress without more input: when none will come, the body ended early; keep what came.
+        if (sourceDone && z.avail_in == 0) break;
+        continue;
+      }
       if (rc != Z_OK) throw EZDecompressionError(ZMessage(z, rc));
     }
+    if (produced == limit && rc != Z_STREAM_END) FinishStream(z, source, in, sourceDone);
   } catch (...) {
     inflateEnd(&z);
     target->SetSize(start + produced);
