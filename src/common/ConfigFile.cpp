@@ -183,19 +183,23 @@ void TConfigBase::SaveConfig(const QString& path) {
   int handle = -1;
   for (int number = 1; number <= kMaxTemporaryNumber && handle < 0; ++number) {
     temporary = path + QString::asprintf(".%03d", number);
-    handle = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Private to its owner at first: the settings hold the databases' passwords.
+    handle = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (handle < 0 && errno != EEXIST) RaiseCreateError(temporary, SysErrorMessage(errno));
   }
   if (handle < 0) RaiseCreateError(temporary, SysErrorMessage(EEXIST));
+  const QByteArray target = QFile::encodeName(path);
+  struct stat st {};
+  const bool replacing = ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode);
   {
     THandleStream stream(handle);
+    // A file that replaces another keeps the permissions its owner gave the old one.
+    if (replacing) ::fchmod(handle, st.st_mode & 07777);
     WriteConfig(&stream);
     stream.Flush();  // the new settings are on the disk before they take the old file's place
   }
 
-  const QByteArray target = QFile::encodeName(path);
-  struct stat st {};
-  if (::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+  if (replacing && (st.st_mode & S_IWUSR) == 0) {
     // A read-only settings file is one its owner locked: it keeps its settings.
     RaiseCreateError(path, QStringLiteral("The file is read-only."));
   }

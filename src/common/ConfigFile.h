@@ -47,7 +47,8 @@ class TConfigBase : public TConfigList {
   // is flushed to the disk and then renamed over the path in one step, so the path always holds either the
   // old or the new settings. Raises EFCreateError when the new file cannot be written or cannot replace the
   // old one (also when the old file is read-only); the numbered file then stays beside an untouched old
-  // file.
+  // file. A new file is readable by its owner only (it holds the databases' passwords); a replaced file
+  // keeps the permissions of the old one.
   void SaveConfig(const QString& path);
   // Writes the list as a configuration container into the stream, starting at its position; afterwards
   // the position stands right after the 16-byte header.

@@ -272,6 +272,10 @@ void ClearReadOnly(const QString& path) {
 }
 
 void DeleteFolderTree(const QString& folder, bool intoSubfolders, bool deleteFiles) {
+  // Only a real folder is entered: a link planted in its place (in a shared temporary folder, say) must not
+  // lead the deletion into someone else's files.
+  struct stat self {};
+  if (::lstat(Native(folder).constData(), &self) != 0 || !S_ISDIR(self.st_mode)) return;
   // Removing entries needs write permission on the folder here, so its read-only state goes first.
   ClearReadOnly(folder);
   std::vector<QString> names;

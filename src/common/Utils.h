@@ -100,7 +100,8 @@ QString FoldAccents(const QString& text);
 void ClearReadOnly(const QString& path);
 // Deletes the folder's files (when deleteFiles) and subfolders (when intoSubfolders, recursively), then
 // the folder itself. Only plain files and symbolic links count as deletable files (other kinds of entry
-// stay, and keep their folder); links are removed, never followed. Failures are ignored.
+// stay, and keep their folder); links are removed, never followed, and a folder that is itself a link is
+// left alone. Failures are ignored.
 void DeleteFolderTree(const QString& folder, bool intoSubfolders, bool deleteFiles);
 // The current path of a special folder by its shell folder id (CSIDL_*), or empty.
 QString GetSpecialFolderPath(int folderId);

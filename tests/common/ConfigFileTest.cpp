@@ -52,6 +52,11 @@ QByteArray Inflate(const QByteArray& body) {
   return out;
 }
 
+unsigned Mode(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0xFFFF;
+}
+
 std::string Four(const TFourCC& value) { return std::string(value.data(), 4); }
 
 struct Call {
@@ -263,6 +268,7 @@ TEST_F(ConfigFileTest, ProgramHooksRunAndAVersion2009FileIsSavedAs2010) {
 TEST_F(ConfigFileTest, SaveUsesTheFirstFreeNumberedFileAndReplacesTheOldFile) {
   const QString path = Write(QStringLiteral("voziv.cfg"), Golden("2010", 11));
   WriteFileBytes(path + QStringLiteral(".001"), "left from before");
+  ::chmod(QFile::encodeName(path).constData(), 0640);
   auto list = std::make_unique<TConfigFile>();
   list->WriteString(QStringLiteral("New"), QStringLiteral("yes"));
   SaveConfigFile(path, std::move(list));
@@ -271,6 +277,11 @@ TEST_F(ConfigFileTest, SaveUsesTheFirstFreeNumberedFileAndReplacesTheOldFile) {
   TConfigFile loaded;
   ASSERT_TRUE(loaded.LoadConfig(path));
   EXPECT_EQ(loaded.Text(), QStringLiteral("New=yes\r\n"));
+  EXPECT_EQ(Mode(path), 0640u);
+
+  const QString fresh = FDir.File(QStringLiteral("fresh.cfg"));
+  SaveConfigFile(fresh);
+  EXPECT_EQ(Mode(fresh), 0600u);
 }
 
 TEST_F(ConfigFileTest, FailedReplaceIsReportedAndKeepsBothFiles) {

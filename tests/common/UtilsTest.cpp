@@ -285,6 +285,12 @@ TEST(DeleteFolderTree, DeletesFilesAndSubfoldersButNeverFollowsLinks) {
   DeleteFolderTree(root, true, true);
   EXPECT_FALSE(QFileInfo::exists(root));
   EXPECT_TRUE(QFileInfo::exists(outside.File(QStringLiteral("keep.txt"))));
+
+  // A link in the folder's own place is not entered either.
+  const QString planted = dir.File(QStringLiteral("planted"));
+  ASSERT_TRUE(QFile::link(outside.Path(), planted));
+  DeleteFolderTree(planted, true, true);
+  EXPECT_TRUE(QFileInfo::exists(outside.File(QStringLiteral("keep.txt"))));
 }
 
 TEST(DeleteFolderTree, FlagsDecideWhatGoes) {
