@@ -1,5 +1,6 @@
 #include "common/PictureUtils.h"
 
+#include "common/FileListItem.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -74,4 +75,9 @@ int GetEncoderClsid(const QString& mimeType, CLSID* clsid) {
     }
   }
   return -1;
+}
+
+std::unique_ptr<Image> LoadImageFromPackage(TFileList* package, const QString& name) {
+  if (package == nullptr || name.isEmpty() || !package->FindEntry(name)) return nullptr;
+  return CreateImageFromStream(package->ExtractStream(name));
 }

@@ -35,3 +35,8 @@ void SaveImageToStream(Gdiplus::Image* image, TStream* target, const QString& mi
 // The index of the first encoder whose MIME type equals mimeType exactly (a null text means
 // "image/jpeg"), with its class id; -1 when there is none.
 int GetEncoderClsid(const QString& mimeType, Gdiplus::CLSID* clsid);
+
+class TFileList;
+// The named picture of an image package (null package, empty name, missing entry or undecodable bytes:
+// null). The picture owns its bytes.
+std::unique_ptr<Gdiplus::Image> LoadImageFromPackage(TFileList* package, const QString& name);
