@@ -96,6 +96,8 @@ TWindowExceptionHandler gExceptionHandler;
 std::mutex gDropMutex;
 std::map<UINT, TDroppedMessageProc> gDropHandlers;
 
+bool CanGrabMouse() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 HWND ToHwnd(uintptr_t id) { return reinterpret_cast<HWND>(id); }
 uintptr_t ToId(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
 
@@ -618,7 +620,7 @@ void DestroyTree(HWND hwnd) {
   if (gCapture != nullptr && IsSelfOrDescendant(hwnd, gCapture)) {
     const HWND old = gCapture;
     gCapture = nullptr;
-    d->widget->releaseMouse();
+    if (CanGrabMouse()) d->widget->releaseMouse();
     SendGuarded(old, WM_CAPTURECHANGED, 0, 0);
   }
   if (gFocus != nullptr && IsSelfOrDescendant(hwnd, gFocus)) {
@@ -1144,7 +1146,8 @@ HWND SetCapture(HWND hwnd) {
   if (d == nullptr) return old;
   if (old == hwnd) return old;
   gCapture = hwnd;
-  if (d->widget->isVisible()) d->widget->grabMouse();
+  // The platform grab serves real pointers; the layer's own redirection covers every platform.
+  if (d->widget->isVisible() && CanGrabMouse()) d->widget->grabMouse();
   if (old != nullptr) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return old;
 }
@@ -1153,7 +1156,7 @@ BOOL ReleaseCapture() {
   const HWND old = GetCapture();
   gCapture = nullptr;
   if (old != nullptr) {
-    if (QWidget* w = WidgetOfWindow(old)) w->releaseMouse();
+    if (QWidget* w = WidgetOfWindow(old); w != nullptr && CanGrabMouse()) w->releaseMouse();
     SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   }
   return TRUE;
