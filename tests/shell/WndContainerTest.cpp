@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "shell/WndPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +357,34 @@ TEST_F(WndBaseTest, ContainerKeepsItsBackBufferAcrossPaintsAndRemakesItAfterARes
   EXPECT_EQ(CalcDibStride(90, 24), 272);
   EXPECT_EQ(CalcDibStride(3, 24), 12);
   EXPECT_EQ(CalcDibStride(5, 32), 20);
+}
+
+}  // namespace
+
+namespace {
+
+struct PanelPaint {
+  HWND window;
+  TRect rect;
+};
+std::vector<PanelPaint> gPanelPaints;
+void RecordPanelBackground(Gdiplus::Graphics*, HWND window, int left, int top, int width, int height) {
+  gPanelPaints.push_back({window, Bounds(left, top, width, height)});
+}
+
+TEST_F(WndBaseTest, PanelPaintsTheSkinBackgroundOfItsOwnRectangle) {
+  TopWindow* top = NewTop(0, 0, 300, 300);
+  auto* panel = new TWndPanel;
+  panel->SetBounds(20, 30, 100, 80);
+  top->InsertWindow(panel);
+  EXPECT_EQ(panel->GetClassName(), QStringLiteral("TWndPanel"));
+  SetWindowBackgroundPainter(&RecordPanelBackground);
+  gPanelPaints.clear();
+  panel->Draw(nullptr);
+  SetWindowBackgroundPainter(nullptr);
+  ASSERT_EQ(gPanelPaints.size(), 1u);
+  EXPECT_EQ(gPanelPaints[0].window, panel->GetHandle());
+  EXPECT_EQ(gPanelPaints[0].rect, (TRect{20, 30, 120, 110}));
 }
 
 }  // namespace

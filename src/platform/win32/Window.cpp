@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -1219,6 +1220,27 @@ int GetSystemMetrics(int index) {
     case SM_CYDOUBLECLK: return 4;
     default: return 0;
   }
+}
+
+std::vector<HWND> GetTopLevelWindows() {
+  std::vector<uintptr_t> ids;
+  {
+    std::lock_guard lock(gMutex);
+    for (const auto& [id, data] : gWindows)
+      if (!(data->style & WS_CHILD) && !data->destroying) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  std::vector<HWND> result;
+  for (uintptr_t id : ids) result.push_back(ToHwnd(id));
+  return result;
+}
+
+TRect GetMonitorRect(HWND hwnd) {
+  QScreen* screen = nullptr;
+  if (WindowData* d = Data(hwnd)) screen = d->widget->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  const QRect r = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+  return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 TRect GetMonitorWorkArea(HWND hwnd) {

@@ -24,6 +24,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
@@ -176,6 +177,10 @@ BOOL ClientToScreen(HWND hwnd, TPoint* point);
 BOOL ScreenToClient(HWND hwnd, TPoint* point);
 HWND WindowFromPoint(TPoint screenPoint);
 int GetSystemMetrics(int index);
+// The program's top-level windows (live, in creation order).
+std::vector<HWND> GetTopLevelWindows();
+// The whole rectangle of the monitor that holds the window (the primary one when none), screen pixels.
+TRect GetMonitorRect(HWND hwnd);
 // The work area of the monitor that holds most of the window (the primary one when none), screen pixels.
 TRect GetMonitorWorkArea(HWND hwnd);
 
