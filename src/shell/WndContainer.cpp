@@ -53,6 +53,13 @@ void UnregisterWindowBaseClass() {
 
 int CalcDibStride(int width, int bitsPerPixel) { return CalcDibStrideBytes(width, bitsPerPixel); }
 
+HWND CreateEditWindow(HWND parent, int x, int y, int width, int height, DWORD style) {
+  HWND edit = CreateWindowExW(0, QStringLiteral("EDIT"), QString(), style | WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y,
+                              width, height, parent, nullptr, nullptr, nullptr);
+  if (edit != nullptr) ::SetParent(edit, parent);
+  return edit;
+}
+
 // ---- Construction and destruction --------------------------------------------------------------------
 
 TWndBase::TWndBase() = default;

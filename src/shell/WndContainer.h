@@ -265,3 +265,6 @@ class TWndContainer : public TWndBase {
 
 // Bytes per row of a bitmap of that width and depth, raised to a multiple of 4.
 int CalcDibStride(int width, int bitsPerPixel);
+// A native one-line edit control in the parent window (its client pixels), empty, with the given ES_*
+// styles plus WS_CHILD | WS_VISIBLE | WS_TABSTOP; its text is read with GetWindowTextString.
+HWND CreateEditWindow(HWND parent, int x, int y, int width, int height, DWORD style);

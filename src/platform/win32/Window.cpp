@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QImage>
+#include <QIntValidator>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -64,13 +66,15 @@ struct WindowData {
   DWORD exStyle = 0;
   HWND parent = nullptr;  // the parent of a child window, the owner of a top-level one
   bool enabled = true;
-  bool destroying = false;
+  bool destroying = false;       // input and paints no longer reach the window procedure
+  bool destroyStarted = false;   // DestroyWindow runs for this window (it may be called again meanwhile)
   QString text;
   WindowWidget* widget = nullptr;
   QSize reportedSize{-1, -1};
   QPoint reportedPos{INT_MIN, INT_MIN};
   QPainter* paintPainter = nullptr;
   QRect paintRect;
+  QLineEdit* edit = nullptr;  // the text field of an "EDIT" window (a child of the widget)
 };
 
 std::recursive_mutex gMutex;
@@ -312,6 +316,7 @@ class WindowWidget : public QWidget {
       }
       case QEvent::Resize: {
         QWidget::event(e);
+        if (d->edit != nullptr) d->edit->setGeometry(rect());
         if (d->reportedSize != size()) {
           d->reportedSize = size();
           MSG m{Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height()), 0, {}};
@@ -612,7 +617,8 @@ void SendGuarded(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
 
 void DestroyTree(HWND hwnd) {
   WindowData* d = Data(hwnd);
-  if (d == nullptr || d->destroying) return;
+  if (d == nullptr || d->destroyStarted) return;
+  d->destroyStarted = true;
   d->destroying = true;
   d->widget->hide();
   // Owned top-level windows go first, as the platform does.
@@ -696,6 +702,13 @@ BOOL GetClassInfoExW(HINSTANCE, const QString& className, WNDCLASSEXW* wc) {
 HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   if (QApplication::instance() == nullptr || !IsUiThread()) return nullptr;
+  if (className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0 && gClasses.count(QStringLiteral("edit")) == 0) {
+    WNDCLASSEXW edit;
+    edit.lpfnWndProc = &DefWindowProcW;
+    edit.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+    edit.lpszClassName = QStringLiteral("EDIT");
+    RegisterClassExW(&edit);
+  }
   auto cls = gClasses.find(className.toLower());
   if (cls == gClasses.end()) {
     SetLastWindowError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -740,6 +753,18 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   d->widget = new WindowWidget(d->id, parentData != nullptr ? parentData->widget : nullptr, flags);
   if (!(style & WS_CHILD)) d->widget->setWindowTitle(windowName);
   d->widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
+    d->edit = new QLineEdit(d->widget);  // owned by the widget
+    d->edit->setGeometry(d->widget->rect());
+    d->edit->setText(windowName);
+    d->edit->setFrame(false);
+    if (style & ES_PASSWORD) d->edit->setEchoMode(QLineEdit::Password);
+    if (style & ES_READONLY) d->edit->setReadOnly(true);
+    if (style & ES_NUMBER) d->edit->setValidator(new QIntValidator(0, INT_MAX, d->edit));
+    if (style & ES_CENTER) d->edit->setAlignment(Qt::AlignCenter);
+    else if (style & ES_RIGHT) d->edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    d->widget->setFocusProxy(d->edit);
+  }
 
   CREATESTRUCTW cs;
   cs.lpCreateParams = param;
@@ -810,15 +835,19 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTEXT:
       d->text = lParam != 0 ? *reinterpret_cast<const QString*>(lParam) : QString();
+      if (d->edit != nullptr) d->edit->setText(d->text);
       if (d->widget->isWindow()) d->widget->setWindowTitle(d->text);
       return 1;
-    case WM_GETTEXTLENGTH: return d->text.size();
+    case WM_GETTEXTLENGTH: return d->edit != nullptr ? d->edit->text().size() : d->text.size();
     case WM_GETTEXT: {
       if (lParam == 0) return 0;
       auto* out = reinterpret_cast<QString*>(lParam);
-      *out = d->text.left(static_cast<qsizetype>(wParam));
+      *out = (d->edit != nullptr ? d->edit->text() : d->text).left(static_cast<qsizetype>(wParam));
       return out->size();
     }
+    case EM_SETLIMITTEXT:
+      if (d->edit != nullptr) d->edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
+      return 0;
     case WM_SETCURSOR:
       if (d->classCursor != nullptr) {
         SetCursor(d->classCursor);

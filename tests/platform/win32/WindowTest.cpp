@@ -423,3 +423,43 @@ TEST_F(WindowTest, BlitFromAMemoryContextPaintsTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+int gDestroySeen = 0;
+LRESULT SelfDestroyingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DESTROY) {
+    ++gDestroySeen;
+    DestroyWindow(hwnd);  // a handler that destroys its window again while it is going
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowTest, DestroyingAgainDuringDestroyIsHarmless) {
+  WNDCLASSEXW wc;
+  wc.lpfnWndProc = &SelfDestroyingProc;
+  wc.lpszClassName = QStringLiteral("SelfDestroying");
+  RegisterClassExW(&wc);
+  HWND hwnd = CreateWindowExW(0, QStringLiteral("SelfDestroying"), QString(), WS_POPUP, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr);
+  gDestroySeen = 0;
+  EXPECT_TRUE(DestroyWindow(hwnd));
+  EXPECT_EQ(gDestroySeen, 1);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, EditWindowsHoldTheirText) {
+  HWND parent = Top(0, 0, 200, 50);
+  HWND edit = CreateWindowExW(0, QStringLiteral("Edit"), QStringLiteral("inicio"), WS_CHILD | WS_VISIBLE | ES_PASSWORD,
+                              5, 5, 100, 20, parent, nullptr, nullptr, nullptr);
+  FWindows.push_back(edit);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("inicio"));
+  SetWindowTextW(edit, QStringLiteral("clave"));
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("clave"));
+  SendMessageW(edit, EM_SETLIMITTEXT, 3, 0);
+  SetWindowTextW(edit, QStringLiteral("abcdef"));
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("abc"));
+}
+
+}  // namespace
