@@ -667,22 +667,24 @@ int TWndBase::ShowModal() {
     ReleaseCapture();
   }
   TApplication* app = Application();
-  app->ModalStarted();
-  FModalResult = 0;
   // The owner comes back enabled and active, and this window hides, also when the loop raises.
   struct Restore {
     TWndBase* self;
     TWndBase* parent;
     HWND parentHandle;
     TApplication* app;
+    bool started = false;
     ~Restore() {
-      app->ModalFinished();
+      if (started) app->ModalFinished();
       if (parent != nullptr) parent->SetEnabled(true);
       else if (parentHandle != nullptr && IsWindow(parentHandle)) EnableWindow(parentHandle, TRUE);
       if (parentHandle != nullptr && IsWindow(parentHandle)) SetActiveWindow(parentHandle);
       self->Show(false);
     }
   } restore{this, parent, parentHandle, app};
+  restore.started = true;
+  app->ModalStarted();
+  FModalResult = 0;
   do {
     app->HandleMessage();
     if (app->Terminated()) FModalResult = 2;

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -238,6 +239,15 @@ TEST_F(WndBaseTest, ShowModalReturnsTwoOnTerminateAndGivesTheOwnerBackItsInput) 
   EXPECT_TRUE(owner->Enabled());
   EXPECT_TRUE(IsWindowEnabled(owner->GetHandle()));
   EXPECT_EQ(Application()->ModalLevel(), 0);
+
+  // A loop that leaves by an exception still gives the owner back.
+  Application()->ClearTerminated();
+  Application()->OnModalBegin = [] { throw std::runtime_error("modal start failed"); };
+  EXPECT_THROW(dialog->ShowModal(), std::runtime_error);
+  Application()->OnModalBegin = nullptr;
+  EXPECT_TRUE(IsWindowEnabled(owner->GetHandle()));
+  EXPECT_FALSE(dialog->Visible());
+  EXPECT_EQ(Application()->ModalLevel(), 0);
 }
 
 TEST_F(WndBaseTest, SystemCloseDoesNotCloseAShellWindow) {
@@ -385,6 +395,30 @@ TEST_F(WndBaseTest, PanelPaintsTheSkinBackgroundOfItsOwnRectangle) {
   ASSERT_EQ(gPanelPaints.size(), 1u);
   EXPECT_EQ(gPanelPaints[0].window, panel->GetHandle());
   EXPECT_EQ(gPanelPaints[0].rect, (TRect{20, 30, 120, 110}));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> gTicks;
+void RecordTick(TWndBase*, void*, int value) { gTicks.push_back(value); }
+
+TEST_F(WndBaseTest, UserTimerCallsBackWithItsValueUntilStopped) {
+  TopWindow* top = NewTop(0, 0, 20, 20);
+  gTicks.clear();
+  top->StartTimer(100, 7, &RecordTick, nullptr);
+  EXPECT_TRUE(top->UserTimerRunning());
+  AdvanceTimerClock(250);
+  EXPECT_EQ(gTicks, (std::vector<int>{7, 7}));
+  top->StartTimer(40, 9, &RecordTick, nullptr);  // restarting replaces value and interval
+  AdvanceTimerClock(40);
+  EXPECT_EQ(gTicks.back(), 9);
+  EXPECT_TRUE(top->StopTimer());
+  EXPECT_FALSE(top->StopTimer());
+  const size_t count = gTicks.size();
+  AdvanceTimerClock(1000);
+  EXPECT_EQ(gTicks.size(), count);
 }
 
 }  // namespace
