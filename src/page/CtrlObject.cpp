@@ -43,6 +43,7 @@ void TCtrlObject::SetHint(const QString& hint) {
   if (!hint.isEmpty()) FShowHint = true;
 }
 
+// FIXME: true when the owning list is an edit list in edit mode; the edit list comes with the control list.
 bool TCtrlObject::IsEditMode() const { return false; }
 
 void TCtrlObject::SetEnabled(bool value) {
@@ -65,6 +66,7 @@ QString TCtrlObject::GetHint() const { return FHint; }
 
 bool TCtrlObject::GetShowHint() const { return FShowHint && !GetHint().isEmpty(); }
 
+// FIXME: the base control draws a raised border BrdSize lines wide; that comes with the shared pens.
 void TCtrlObject::Paint(Gdiplus::Graphics*, int, int, uint16_t) {}
 
 void TCtrlObject::PaintControl(Gdiplus::Graphics* graphics, int originX, int originY, uint16_t layer) {

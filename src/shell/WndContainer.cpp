@@ -631,7 +631,7 @@ void TWndBase::Paint(HDC dc) {
     }
   } end{own, FHandle, &ps};
   TGraphicsPtr graphics = CreateDCGraphics(dc);
-  Draw(graphics.get());
+  if (graphics) Draw(graphics.get());  // a paint outside a paint event has nothing to draw on
 }
 
 void TWndBase::Draw(Gdiplus::Graphics* graphics) {
@@ -765,7 +765,7 @@ void TWndContainer::Paint(HDC dc) {
   }
   {
     TGraphicsPtr graphics = CreateDCGraphics(FMemDC);
-    Draw(graphics.get());
+    if (graphics) Draw(graphics.get());
   }
   BitBlt(dc, 0, 0, Width(), Height(), FMemDC, 0, 0, SRCCOPY);
 }
