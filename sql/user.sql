@@ -45,7 +45,8 @@ CREATE TABLE bloque_dos (
 );
 
 /* GET_GENERATOR: Gen 0 gives the schema version 65541 (hexadecimal 00010005); 203 a new note code;
-   204 a new reading-point code. */
+   204 a new reading-point code. A code is new within its table even when rows were stored with codes of
+   their own (an imported user database): the sequence then jumps past the highest code. */
 CREATE SEQUENCE gen_version;
 SET GENERATOR gen_version TO 65541;
 CREATE SEQUENCE gen_postit;
@@ -55,13 +56,28 @@ CREATE EXCEPTION e_generator 'Unknown generator id';
 
 SET TERM ^ ;
 CREATE PROCEDURE GET_GENERATOR (Gen INTEGER) RETURNS (Val INTEGER) AS
+DECLARE VARIABLE highest INTEGER;
 BEGIN
   IF (Gen = 0) THEN
     Val = GEN_ID(gen_version, 0);
   ELSE IF (Gen = 203) THEN
+  BEGIN
     Val = GEN_ID(gen_postit, 1);
+    IF (EXISTS (SELECT 1 FROM postit WHERE codigo = :Val)) THEN
+    BEGIN
+      SELECT MAX(codigo) FROM postit INTO :highest;
+      Val = GEN_ID(gen_postit, highest - Val + 1);
+    END
+  END
   ELSE IF (Gen = 204) THEN
+  BEGIN
     Val = GEN_ID(gen_punto_lectura, 1);
+    IF (EXISTS (SELECT 1 FROM punto_lectura WHERE codigo = :Val)) THEN
+    BEGIN
+      SELECT MAX(codigo) FROM punto_lectura INTO :highest;
+      Val = GEN_ID(gen_punto_lectura, highest - Val + 1);
+    END
+  END
   ELSE
     EXCEPTION e_generator;
 END^
@@ -72,6 +88,8 @@ GRANT USAGE ON SEQUENCE gen_version TO PROCEDURE GET_GENERATOR;
 GRANT USAGE ON SEQUENCE gen_postit TO PROCEDURE GET_GENERATOR;
 GRANT USAGE ON SEQUENCE gen_punto_lectura TO PROCEDURE GET_GENERATOR;
 GRANT USAGE ON EXCEPTION e_generator TO PROCEDURE GET_GENERATOR;
+GRANT SELECT ON postit TO PROCEDURE GET_GENERATOR;
+GRANT SELECT ON punto_lectura TO PROCEDURE GET_GENERATOR;
 GRANT EXECUTE ON PROCEDURE GET_GENERATOR TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON punto_lectura TO PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON postit TO PUBLIC;

@@ -163,12 +163,14 @@ TEST_F(UserSchema, GeneratorGivesTheVersionAndFreshCodes) {
     return proc.ParamByName(QStringLiteral("Val"))->AsInteger();
   };
   EXPECT_EQ(call(0), 65541);
+  // The fixture stored notes and reading points 1 and 2 with codes of their own: new codes pass them.
   const int note1 = call(203);
   const int note2 = call(203);
   const int point1 = call(204);
   const int point2 = call(204);
   EXPECT_NE(note1, note2);
   EXPECT_NE(point1, point2);
+  for (int code : {note1, note2, point1, point2}) EXPECT_GT(code, 2);
   EXPECT_THROW(call(999), EIBError);
 }
 
