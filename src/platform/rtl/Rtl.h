@@ -6,9 +6,12 @@
 // positions and sizes are 64-bit, texts are QString (UTF-16). Nothing here draws or touches windows.
 #pragma once
 
+#include "platform/rtl/System.h"
 #include "platform/rtl/Types.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Collate.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Graphics.h"
+#include "platform/rtl/ZLib.h"

@@ -1,0 +1,414 @@
+#include "platform/ibx/IBDatabase.h"
+
+#include "platform/ibx/FbClient.h"
+#include "platform/ibx/IBBlob.h"
+#include "platform/ibx/IBSQL.h"
+
+#include <ibase.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Firebird;
+
+namespace {
+
+// Longest time a statement waits for a row lock held by another transaction, in seconds; a waiting reader
+// must not freeze the viewer.
+constexpr int kLockTimeoutSeconds = 10;
+
+bool IsOwnPrivateFolder(const QByteArray& path) {
+  struct stat st {};
+  if (lstat(path.constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0;
+}
+
+QString MakeLockFolder() {
+  QByteArray base;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    base = QByteArray(runtime) + "/voziv-firebird";
+  } else {
+    base = QDir::tempPath().toLocal8Bit() + "/voziv-firebird-" + QByteArray::number(geteuid());
+  }
+  mkdir(base.constData(), 0700);
+  if (IsOwnPrivateFolder(base)) return QString::fromLocal8Bit(base);
+  // Someone else holds that name: take a fresh private folder instead.
+  QTemporaryDir fresh(QDir::tempPath() + QStringLiteral("/voziv-firebird-XXXXXX"));
+  fresh.setAutoRemove(false);
+  return fresh.isValid() ? fresh.path() : QString();
+}
+
+// The DPB tags of the parameter names the layer knows.
+struct TDpbName {
+  const char* name;
+  unsigned char tag;
+};
+constexpr TDpbName kDpbNames[] = {
+    {"user_name", isc_dpb_user_name},
+    {"password", isc_dpb_password},
+    {"lc_ctype", isc_dpb_lc_ctype},
+    {"sql_role_name", isc_dpb_sql_role_name},
+};
+
+IXpbBuilder* BuildDpb(ibx_detail::TStatus& status, const TStringList& params, bool creating) {
+  IXpbBuilder* dpb = ibx_detail::Util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertTag(&status, isc_dpb_utf8_filename);
+  QByteArray charset = "UTF8";
+  for (int i = 0; i < params.Count(); ++i) {
+    const QString name = params.Names(i).trimmed().toLower();
+    if (name.isEmpty()) continue;
+    const QByteArray value = params.ValueFromIndex(i).toUtf8();
+    if (name == u"default_character_set") {
+      charset = value;
+      continue;
+    }
+    const auto it = std::find_if(std::begin(kDpbNames), std::end(kDpbNames),
+                                 [&](const TDpbName& d) { return name == QLatin1String(d.name); });
+    if (it == std::end(kDpbNames)) {
+      dpb->dispose();
+      IBClientError(QStringLiteral("Unknown database parameter: ") + name);
+    }
+    dpb->insertString(&status, it->tag, value.constData());
+  }
+  if (creating) dpb->insertString(&status, isc_dpb_set_db_charset, charset.constData());
+  return dpb;
+}
+
+}  // namespace
+
+// ----- internal helpers -----
+
+namespace ibx_detail {
+
+IMaster* Master() {
+  static IMaster* master = [] {
+    EnsureFirebirdLockFolder();
+    return fb_get_master_interface();
+  }();
+  return master;
+}
+
+IUtil* Util() {
+  static IUtil* util = Master()->getUtilInterface();
+  return util;
+}
+
+TStatus::TStatus() : FRaw(Master()->getStatus()), FWrapper(FRaw) {}
+TStatus::~TStatus() { FRaw->dispose(); }
+
+void Raise(const FbException& error) {
+  IStatus* status = error.getStatus();
+  char buffer[2048];
+  const unsigned length = Util()->formatStatus(buffer, sizeof buffer - 1, status);
+  buffer[std::min<unsigned>(length, sizeof buffer - 1)] = 0;
+  const intptr_t* vector = status->getErrors();
+  const int sqlCode = static_cast<int>(isc_sqlcode(vector));
+  const int gdsCode = (vector && vector[0] == isc_arg_gds) ? static_cast<int>(vector[1]) : 0;
+  throw EIBError(QString::fromUtf8(buffer).trimmed(), sqlCode, gdsCode);
+}
+
+QString DecodeText(const char* data, int length, unsigned charSet) {
+  // 1 is OCTETS: bytes, not text; everything else the layer reads is UTF-8 on a UTF8 connection.
+  if ((charSet & 0xFF) == 1) return QString::fromLatin1(data, length);
+  return QString::fromUtf8(data, length);
+}
+
+}  // namespace ibx_detail
+
+// ----- EIBError -----
+
+EIBError::EIBError(const QString& message, int sqlCode, int ibErrorCode)
+    : Exception(message), FSQLCode(sqlCode), FIBErrorCode(ibErrorCode) {}
+
+void IBClientError(const QString& message) { throw EIBError(message, 0, 0); }
+
+QString EnsureFirebirdLockFolder() {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const char* current = std::getenv("FIREBIRD_LOCK"); current && *current) return QString::fromLocal8Bit(current);
+  const QString folder = MakeLockFolder();
+  if (!folder.isEmpty()) setenv("FIREBIRD_LOCK", folder.toLocal8Bit().constData(), 1);
+  return folder;
+}
+
+// ----- TIBDatabase -----
+
+TIBDatabase::TIBDatabase() = default;
+
+TIBDatabase::~TIBDatabase() {
+  try {
+    Close();
+  } catch (const Exception&) {
+    // A failed detach at destruction loses nothing more than the handle.
+  }
+  for (TIBTransaction* t : std::vector<TIBTransaction*>(FTransactions)) t->SetDefaultDatabase(nullptr);
+  for (TIBSQL* sql : std::vector<TIBSQL*>(FStatements)) sql->DatabaseFreed();
+}
+
+void TIBDatabase::SetDatabaseName(const QString& name) {
+  if (Connected()) IBClientError(QStringLiteral("Cannot change the database name while connected"));
+  FDatabaseName = name;
+}
+
+void TIBDatabase::SetDefaultTransaction(TIBTransaction* transaction) {
+  FDefaultTransaction = transaction;
+  if (transaction && !transaction->DefaultDatabase()) transaction->SetDefaultDatabase(this);
+}
+
+void TIBDatabase::Open() {
+  if (Connected()) return;
+  if (FDatabaseName.isEmpty()) IBClientError(QStringLiteral("Database name is missing"));
+  ibx_detail::Guard([&] {
+    ibx_detail::TStatus status;
+    IXpbBuilder* dpb = BuildDpb(status, FParams, false);
+    const QByteArray name = FDatabaseName.toUtf8();
+    IProvider* provider = ibx_detail::Master()->getDispatcher();
+    IAttachment* attachment = nullptr;
+    try {
+      attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                            dpb->getBuffer(&status));
+    } catch (...) {
+      dpb->dispose();
+      provider->release();
+      throw;
+    }
+    dpb->dispose();
+    provider->release();
+    FHandle = new TIBAttachmentHandle{attachment};
+  });
+}
+
+void TIBDatabase::CreateDatabase(int pageSize) {
+  if (Connected()) IBClientError(QStringLiteral("The database is connected already"));
+  if (FDatabaseName.isEmpty()) IBClientError(QStringLiteral("Database name is missing"));
+  ibx_detail::Guard([&] {
+    ibx_detail::TStatus status;
+    IXpbBuilder* dpb = BuildDpb(status, FParams, true);
+    dpb->insertInt(&status, isc_dpb_page_size, pageSize);
+    dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
+    const QByteArray name = FDatabaseName.toUtf8();
+    IProvider* provider = ibx_detail::Master()->getDispatcher();
+    IAttachment* attachment = nullptr;
+    try {
+      attachment = provider->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
+                                            dpb->getBuffer(&status));
+    } catch (...) {
+      dpb->dispose();
+      provider->release();
+      throw;
+    }
+    dpb->dispose();
+    provider->release();
+    FHandle = new TIBAttachmentHandle{attachment};
+  });
+}
+
+void TIBDatabase::Close() {
+  if (!Connected()) return;
+  for (TIBTransaction* t : std::vector<TIBTransaction*>(FTransactions)) t->EndForClose();
+  for (TIBSQL* sql : std::vector<TIBSQL*>(FStatements)) sql->Unprepare();
+  TIBAttachmentHandle* handle = FHandle;
+  FHandle = nullptr;
+  try {
+    ibx_detail::Guard([&] {
+      ibx_detail::TStatus status;
+      handle->Attachment->detach(&status);  // releases the interface on success
+    });
+  } catch (const EIBError&) {
+    handle->Attachment->release();
+    delete handle;
+    throw;
+  }
+  delete handle;
+}
+
+void TIBDatabase::ExecuteImmediate(const QString& sql) {
+  CheckConnected();
+  ibx_detail::Guard([&] {
+    ibx_detail::TStatus status;
+    IAttachment* attachment = FHandle->Attachment;
+    ITransaction* transaction = attachment->startTransaction(&status, 0, nullptr);
+    const QByteArray text = sql.toUtf8();
+    try {
+      attachment->execute(&status, transaction, 0, text.constData(), SQL_DIALECT_V6, nullptr, nullptr,
+                          nullptr, nullptr);
+      transaction->commit(&status);
+    } catch (...) {
+      ibx_detail::TStatus quiet;
+      try {
+        transaction->rollback(&quiet);
+      } catch (const FbException&) {
+        transaction->release();
+      }
+      throw;
+    }
+  });
+}
+
+void TIBDatabase::CheckConnected() const {
+  if (!Connected()) IBClientError(QStringLiteral("Database not connected"));
+}
+
+void TIBDatabase::AddTransaction(TIBTransaction* transaction) {
+  if (std::find(FTransactions.begin(), FTransactions.end(), transaction) == FTransactions.end())
+    FTransactions.push_back(transaction);
+}
+
+void TIBDatabase::RemoveTransaction(TIBTransaction* transaction) {
+  FTransactions.erase(std::remove(FTransactions.begin(), FTransactions.end(), transaction), FTransactions.end());
+}
+
+void TIBDatabase::AddStatement(TIBSQL* sql) {
+  if (std::find(FStatements.begin(), FStatements.end(), sql) == FStatements.end()) FStatements.push_back(sql);
+}
+
+void TIBDatabase::RemoveStatement(TIBSQL* sql) {
+  FStatements.erase(std::remove(FStatements.begin(), FStatements.end(), sql), FStatements.end());
+}
+
+// ----- TIBTransaction -----
+
+TIBTransaction::TIBTransaction() = default;
+
+TIBTransaction::~TIBTransaction() {
+  if (InTransaction()) {
+    try {
+      Rollback();
+    } catch (const Exception&) {
+      // The attachment is gone or broken; the engine drops the transaction with it.
+    }
+  }
+  if (FDatabase) FDatabase->RemoveTransaction(this);
+  if (FDatabase && FDatabase->DefaultTransaction() == this) FDatabase->SetDefaultTransaction(nullptr);
+  for (TIBSQL* sql : std::vector<TIBSQL*>(FRefs)) sql->TransactionFreed(this);
+}
+
+void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
+  if (database == FDatabase) return;
+  if (InTransaction()) IBClientError(QStringLiteral("Cannot change the database of an active transaction"));
+  if (FDatabase) FDatabase->RemoveTransaction(this);
+  FDatabase = database;
+  if (FDatabase) FDatabase->AddTransaction(this);
+}
+
+void TIBTransaction::StartTransaction() {
+  if (InTransaction()) IBClientError(QStringLiteral("Transaction is active"));
+  if (!FDatabase) IBClientError(QStringLiteral("Transaction has no database"));
+  FDatabase->CheckConnected();
+  ibx_detail::Guard([&] {
+    ibx_detail::TStatus status;
+    IXpbBuilder* tpb = ibx_detail::Util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+    tpb->insertTag(&status, isc_tpb_write);
+    tpb->insertTag(&status, isc_tpb_read_committed);
+    tpb->insertTag(&status, isc_tpb_rec_version);
+    tpb->insertTag(&status, isc_tpb_wait);
+    tpb->insertInt(&status, isc_tpb_lock_timeout, kLockTimeoutSeconds);
+    ITransaction* transaction = nullptr;
+    try {
+      transaction = FDatabase->Handle()->Attachment->startTransaction(&status, tpb->getBufferLength(&status),
+                                                                      tpb->getBuffer(&status));
+    } catch (...) {
+      tpb->dispose();
+      throw;
+    }
+    tpb->dispose();
+    FHandle = new TIBTransactionHandle{transaction};
+  });
+}
+
+void TIBTransaction::CheckInTransaction() const {
+  if (!InTransaction()) IBClientError(QStringLiteral("Transaction is not active"));
+}
+
+void TIBTransaction::CloseUsers() {
+  for (TIBSQL* sql : std::vector<TIBSQL*>(FUsers)) sql->ForceClose();
+  for (TIBBlobStream* blob : std::vector<TIBBlobStream*>(FBlobs)) blob->ForceClose();
+  FUsers.clear();
+  FBlobs.clear();
+}
+
+void TIBTransaction::Commit() {
+  CheckInTransaction();
+  CloseUsers();
+  ibx_detail::Guard([&] {
+    ibx_detail::TStatus status;
+    FHandle->Transaction->commit(&status);  // releases the interface on success
+  });
+  delete FHandle;
+  FHandle = nullptr;
+}
+
+void TIBTransaction::Rollback() {
+  CheckInTransaction();
+  CloseUsers();
+  TIBTransactionHandle* handle = FHandle;
+  FHandle = nullptr;
+  try {
+    ibx_detail::Guard([&] {
+      ibx_detail::TStatus status;
+      handle->Transaction->rollback(&status);
+    });
+  } catch (const EIBError&) {
+    handle->Transaction->release();
+    delete handle;
+    throw;
+  }
+  delete handle;
+}
+
+void TIBTransaction::CommitRetaining() {
+  CheckInTransaction();
+  ibx_detail::Guard([&] {
+    ibx_detail::TStatus status;
+    FHandle->Transaction->commitRetaining(&status);
+  });
+}
+
+void TIBTransaction::RollbackRetaining() {
+  CheckInTransaction();
+  ibx_detail::Guard([&] {
+    ibx_detail::TStatus status;
+    FHandle->Transaction->rollbackRetaining(&status);
+  });
+}
+
+void TIBTransaction::EndForClose() {
+  if (!InTransaction()) return;
+  try {
+    Commit();
+  } catch (const EIBError&) {
+    if (InTransaction()) {
+      try {
+        Rollback();
+      } catch (const EIBError&) {
+        // The attachment is being closed anyway.
+      }
+    }
+  }
+}
+
+void TIBTransaction::AddUser(TIBSQL* sql) {
+  if (std::find(FUsers.begin(), FUsers.end(), sql) == FUsers.end()) FUsers.push_back(sql);
+}
+void TIBTransaction::RemoveUser(TIBSQL* sql) {
+  FUsers.erase(std::remove(FUsers.begin(), FUsers.end(), sql), FUsers.end());
+}
+void TIBTransaction::AddBlob(TIBBlobStream* blob) {
+  if (std::find(FBlobs.begin(), FBlobs.end(), blob) == FBlobs.end()) FBlobs.push_back(blob);
+}
+void TIBTransaction::RemoveBlob(TIBBlobStream* blob) {
+  FBlobs.erase(std::remove(FBlobs.begin(), FBlobs.end(), blob), FBlobs.end());
+}
+void TIBTransaction::AddRef(TIBSQL* sql) {
+  if (std::find(FRefs.begin(), FRefs.end(), sql) == FRefs.end()) FRefs.push_back(sql);
+}
+void TIBTransaction::RemoveRef(TIBSQL* sql) { FRefs.erase(std::remove(FRefs.begin(), FRefs.end(), sql), FRefs.end()); }

@@ -1,0 +1,5 @@
+#include "platform/rtl/Graphics.h"
+
+QString DefaultFontName() { return QStringLiteral("Tahoma"); }
+
+TFont::TFont() : Name(DefaultFontName()) {}

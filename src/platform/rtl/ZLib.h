@@ -1,0 +1,26 @@
+// zlib streams of the class library: compression into a stream and decompression out of one.
+//
+// Both sides work on one RFC 1950 zlib stream (header, deflate data, checksum). Damaged compressed data
+// raises EZDecompressionError; a compressed stream that simply ends early is not an error, the output then
+// ends where the data ends.
+#pragma once
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cstdint>
+
+class EZLibError : public Exception { using Exception::Exception; };
+class EZCompressionError : public EZLibError { using EZLibError::EZLibError; };
+class EZDecompressionError : public EZLibError { using EZLibError::EZLibError; };
+
+// Compresses size bytes as one zlib stream at the level (0-9) and writes it at the target's position.
+// Returns the number of bytes written. Raises EZCompressionError, or the target's write error.
+int64_t ZCompressToStream(const void* data, int64_t size, TStream* target, int level = 9);
+
+// Inflates one zlib stream read from the source's position and writes at most limit bytes at the target's
+// position; what the target held after that position is dropped. The target grows by what inflation
+// yields, never by what limit announces, so a limit taken from an untrusted header costs no memory beyond
+// the real data. When the compressed stream ends, the source is
+// left on the byte after it. Returns the number of bytes produced.
+int64_t ZDecompressFromStream(TStream* source, TMemoryStream* target, int64_t limit);

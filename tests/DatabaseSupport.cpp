@@ -1,0 +1,180 @@
+#include "DatabaseSupport.h"
+
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBScript.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+QString SqlScriptPath(const QString& name) { return QStringLiteral(VOZIV_SQL_DIR) + u'/' + name; }
+
+QString ReadTextFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  return QString::fromUtf8(file.readAll());
+}
+
+void CreateDatabaseFromScripts(const QString& path, const QStringList& scripts) {
+  TIBDatabase database;
+  database.SetDatabaseName(path);
+  database.Params().SetValue(QStringLiteral("user_name"), QStringLiteral("SYSDBA"));
+  database.Params().SetValue(QStringLiteral("lc_ctype"), QStringLiteral("UTF8"));
+  database.CreateDatabase();
+  for (const QString& script : scripts) RunIBScript(database, script);
+  database.Close();
+}
+
+namespace {
+
+constexpr int kStartTimeoutMs = 15000;
+
+sockaddr_in Loopback(int port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// A port of the loopback address that nobody listens on now.
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address = Loopback(0);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+bool Listening(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const sockaddr_in address = Loopback(port);
+  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return ok;
+}
+
+// Runs the interactive SQL tool with the server's configuration, so that it works in-process on the
+// server's own security database.
+bool RunIsql(const QString& configFolder, const QStringList& args, const QString& input, QString& error) {
+  QProcess isql;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("FIREBIRD"), configFolder);
+  isql.setProcessEnvironment(env);
+  isql.setProcessChannelMode(QProcess::MergedChannels);
+  isql.start(QStringLiteral("isql-fb"), args);
+  if (!isql.waitForStarted(5000)) {
+    error = QStringLiteral("isql-fb cannot be started");
+    return false;
+  }
+  isql.write(input.toUtf8());
+  isql.closeWriteChannel();
+  if (!isql.waitForFinished(30000)) {
+    isql.kill();
+    isql.waitForFinished(2000);
+    error = QStringLiteral("isql-fb did not finish");
+    return false;
+  }
+  const QString output = QString::fromUtf8(isql.readAll());
+  if (isql.exitCode() != 0 || output.contains(QStringLiteral("Statement failed"))) {
+    error = QStringLiteral("isql-fb: ") + output;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct TTestServer::TImpl {
+  QProcess Process;
+};
+
+TTestServer::TTestServer() : FImpl(std::make_unique<TImpl>()) {}
+TTestServer::~TTestServer() { Stop(); }
+
+QString TTestServer::Host() const { return QStringLiteral("127.0.0.1/%1").arg(FPort); }
+
+bool TTestServer::Start(const QString& folder, const QString& user, const QString& password) {
+  FPort = FreeLoopbackPort();
+  if (FPort == 0) {
+    FError = QStringLiteral("no free loopback port");
+    return false;
+  }
+  const QString security = folder + QStringLiteral("/security.fdb");
+  // A copy of the system's security database when it can be read; else a new empty one, in which the
+  // engine creates its user tables on the first CREATE USER.
+  const QString system = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+  if (!QFileInfo(system).isReadable() || !QFile::copy(system, security)) {
+    QFile::remove(security);
+    if (!RunIsql(folder, {QStringLiteral("-q")},
+                 QStringLiteral("CREATE DATABASE '%1';\n").arg(security), FError))
+      return false;
+  }
+  QFile::setPermissions(security, QFile::ReadOwner | QFile::WriteOwner);
+  {
+    QFile conf(folder + QStringLiteral("/firebird.conf"));
+    if (!conf.open(QIODevice::WriteOnly)) {
+      FError = QStringLiteral("cannot write firebird.conf");
+      return false;
+    }
+    conf.write(QStringLiteral("RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %1\nSecurityDatabase = %2\n")
+                   .arg(FPort)
+                   .arg(security)
+                   .toUtf8());
+  }
+  if (!RunIsql(folder, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), security},
+               QStringLiteral("CREATE USER %1 PASSWORD '%2';\nCOMMIT;\n").arg(user, password), FError))
+    return false;
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("FIREBIRD"), folder);
+  FImpl->Process.setProcessEnvironment(env);
+  FImpl->Process.setProcessChannelMode(QProcess::MergedChannels);
+  FImpl->Process.start(QStringLiteral("/usr/sbin/firebird"), {});
+  if (!FImpl->Process.waitForStarted(5000)) {
+    FError = QStringLiteral("the server cannot be started");
+    return false;
+  }
+  // Ready when its port accepts connections; bounded, and given up when the process ends.
+  QDeadlineTimer deadline(kStartTimeoutMs);
+  while (!deadline.hasExpired()) {
+    if (FImpl->Process.state() != QProcess::Running) {
+      FError = QStringLiteral("the server ended: ") + QString::fromUtf8(FImpl->Process.readAll());
+      return false;
+    }
+    if (Listening(FPort)) return true;
+    QThread::msleep(50);
+  }
+  FError = QStringLiteral("the server did not listen within %1 ms").arg(kStartTimeoutMs);
+  Stop();
+  return false;
+}
+
+void TTestServer::Stop() {
+  QProcess& p = FImpl->Process;
+  if (p.state() == QProcess::NotRunning) return;
+  p.terminate();
+  if (!p.waitForFinished(5000)) {
+    p.kill();
+    p.waitForFinished(2000);
+  }
+}
+
+}  // namespace testsupport
