@@ -1,5 +1,9 @@
 #include "page/ParaObject.h"
 
+#include "common/Utils.h"
+
+#include <QUrl>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +16,27 @@ TParaSettings& ParagraphSettings() {
 TParaPictures& ParagraphPictures() {
   static TParaPictures pictures;
   return pictures;
+}
+
+bool IsOpenableLinkUrl(const QString& url) {
+  const QString trimmed = url.trimmed();
+  for (QChar c : trimmed)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+  const QUrl parsed(trimmed, QUrl::StrictMode);
+  if (!parsed.isValid()) return false;
+  const QString scheme = parsed.scheme().toLower();
+  if (scheme == u"http" || scheme == u"https") return !parsed.host().isEmpty();
+  if (scheme == u"mailto") return !parsed.path().isEmpty();
+  return false;
+}
+
+bool CheckLinkUrl(const QString& url) {
+  if (IsOpenableLinkUrl(url)) return true;
+  ShowMessageBox(QStringLiteral("No se puede abrir la direcci\u00f3n \"%1\": solo se abren direcciones http, https "
+                                "y mailto.")
+                     .arg(url),
+                 QString(), MB_OK | MB_ICONWARNING);
+  return false;
 }
 
 int TruncPixels(double value) {

@@ -514,5 +514,12 @@ class TParaLine {
 
 using TParaLines = std::vector<std::unique_ptr<TParaLine>>;
 
+// Whether a link address of a book text may be handed to the desktop's opener: only http and https
+// addresses with a host, and mailto addresses. Books are outside input, and the opener would also run
+// local files and other schemes.
+bool IsOpenableLinkUrl(const QString& url);
+// As IsOpenableLinkUrl; a refused address is reported in a message box.
+bool CheckLinkUrl(const QString& url);
+
 // Float to whole pixels: toward zero, saturating at the ends of the 32-bit range (NaN gives 0).
 int TruncPixels(double value);
