@@ -206,6 +206,7 @@ TParaLines TParaParser::Parse(TParaMeasurer& measurer, const TFontFormat* baseFo
   // a colour node at the start of the text.
   FFont->SetModified(true);
   FFormats->Ensure(*FFont);
+  FCommittedEntry = FFormats->Ensure(*FCommitted);
 
   while (FPos < FLength) {
     const int pos = FPos;
@@ -249,7 +250,7 @@ TParaLines TParaParser::Parse(TParaMeasurer& measurer, const TFontFormat* baseFo
   TParaLine* line = Line();
   line->HardEnded = true;
   if (line->NodeCount() > 0 && line->Height == 0)
-    line->Height = FMeasurer->MeasureText(QStringLiteral("L"), FFormats->Ensure(*FCommitted)).Height;
+    line->Height = FMeasurer->MeasureText(QStringLiteral("L"), FCommittedEntry).Height;
   FinishLine();
   FFont.reset();
   FCommitted.reset();
@@ -471,6 +472,7 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
     FFont->SetFontChanged(false);
     FFont->SetBrushChanged(false);
     FCommitted->CopyFrom(FFont.get());
+    FCommittedEntry = FFormats->Ensure(*FCommitted);
   }
   if (FRun.isEmpty()) FRunStart = charPos;
   FRun += ch;
@@ -481,7 +483,7 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
   }
   TParaSize size;
   float ascent = 0, descent = 0;
-  MeasureInto(FRun, FFormats->Ensure(*FCommitted), size, ascent, descent);
+  MeasureInto(FRun, FCommittedEntry, size, ascent, descent);
   if (TruncPixels(double(Line()->X) + size.Width) > FWrapWidth) {
     if (FRun.size() > 1) {
       FRun.chop(1);
@@ -508,7 +510,7 @@ void TParaParser::MeasureInto(const QString& text, TFontFormat* format, TParaSiz
 }
 
 void TParaParser::Flush(int count) {
-  TFontFormat* format = FFormats->Ensure(*FCommitted);
+  TFontFormat* format = FCommittedEntry;
   TParaLine* line = Line();
   const bool hasRun = !FRun.isEmpty() && count != 0;
   if (!FLineHasContent && hasRun && FHangingIndent != 0 && (line->Alignment == 0 || line->Alignment == 3)) {
@@ -534,7 +536,7 @@ void TParaParser::Flush(int count) {
 }
 
 void TParaParser::AppendRunNode(const QString& text, int length) {
-  TFontFormat* format = FFormats->Ensure(*FCommitted);
+  TFontFormat* format = FCommittedEntry;
   TParaSize size;
   float ascent = 0, descent = 0;
   MeasureInto(text, format, size, ascent, descent);

@@ -60,6 +60,7 @@ class TParaParser {
   const TFontFormat* FBase = nullptr;
   std::unique_ptr<TFontFormat> FFont;       // the font as the tags have set it
   std::unique_ptr<TFontFormat> FCommitted;  // the font of the run being collected
+  TFontFormat* FCommittedEntry = nullptr;   // its entry in the format list
   TParaLines FLines;
   QString FTipText;
   QString FUrlText;
