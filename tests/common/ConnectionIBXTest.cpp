@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 
 #include <vector>
 
@@ -38,7 +36,7 @@ TEST(JoinDatabaseName, FollowsTheNameRules) {
   };
   for (const NameCase& c : cases) {
     QString expected = QString::fromUtf8(c.expected);
-    expected.replace(QStringLiteral("@exe"), QCoreApplication::applicationDirPath());
+    expected.replace(QStringLiteral("@exe"), ExeFolder());
     EXPECT_EQ(JoinDatabaseName(QString::fromUtf8(c.file), QString::fromUtf8(c.server), c.type), expected) << c.file;
     TConnectionSettings settings;
     settings.FileName = QString::fromUtf8(c.file);
