@@ -1,5 +1,8 @@
 #include "page/CtrlScrollBar.h"
 
+#include "common/PictureUtils.h"
+#include "platform/gdiplus/Gdiplus.h"
+
 #include <algorithm>
 
 namespace {
@@ -200,4 +203,76 @@ std::vector<TScrollPiece> TScrollBarModel::Pieces() const {
   const int32_t thumbTop = FHotThumb ? 6 * t + 2 * kStrip : 6 * t + kStrip;
   strip(thumbTop, FThumbOffset, FThumbLength);
   return pieces;
+}
+
+// ---- TCtrlScrollBar ----
+
+TCtrlScrollBar::TCtrlScrollBar() {
+  FModel.OnChange = [this](int32_t position) {
+    if (OnChange) OnChange(this, position);
+  };
+}
+
+TCtrlScrollBar::~TCtrlScrollBar() = default;
+
+QString TCtrlScrollBar::GetClassName() const { return QStringLiteral("TCtrlScrollBar"); }
+
+void TCtrlScrollBar::SyncBounds() { FModel.SetBounds(Left(), Top(), Width(), Height()); }
+
+void TCtrlScrollBar::LoadSkin(TFileList* package, const QString& name) {
+  FPicture = LoadImageFromPackage(package, name);
+  UpdateLayout(nullptr);
+}
+
+void TCtrlScrollBar::SetHorizontal(int32_t value) {
+  if (FModel.SetHorizontal(value)) SetChanged(true);
+}
+
+void TCtrlScrollBar::SetMax(int32_t value) {
+  if (FModel.SetMax(value)) SetChanged(true);
+}
+
+void TCtrlScrollBar::SetPageSize(int32_t value) {
+  if (FModel.SetPageSize(value)) SetChanged(true);
+}
+
+void TCtrlScrollBar::SetPosition(int32_t value) {
+  SyncBounds();
+  FModel.SetPosition(value);
+}
+
+void TCtrlScrollBar::UpdateLayout(Gdiplus::Graphics* graphics) {
+  if (FPicture) {
+    if (FModel.Horizontal()) SetHeight(int(FPicture->GetHeight()));
+    else SetWidth(int(FPicture->GetWidth()));
+  }
+  TCtrlObject::UpdateLayout(graphics);
+  SyncBounds();
+  FModel.UpdateThumb();
+}
+
+bool TCtrlScrollBar::MouseMove(int x, int y) {
+  SyncBounds();
+  return FModel.MouseMove(x, y);
+}
+
+bool TCtrlScrollBar::MouseDown(int x, int y) {
+  SyncBounds();
+  return FModel.MouseDown(x, y);
+}
+
+bool TCtrlScrollBar::MouseUp(int x, int y) {
+  SyncBounds();
+  return FModel.MouseUp(x, y);
+}
+
+void TCtrlScrollBar::Paint(Gdiplus::Graphics* graphics, int originX, int originY, uint16_t) {
+  if (!FPicture || graphics == nullptr) return;
+  SyncBounds();
+  const int x = Left() - originX;
+  const int y = Top() - originY;
+  for (const TScrollPiece& p : FModel.Pieces()) {
+    graphics->DrawImage(FPicture.get(), Gdiplus::Rect(x + p.Dst.X, y + p.Dst.Y, p.Dst.W, p.Dst.H), p.Src.X,
+                        p.Src.Y, p.Src.W, p.Src.H, Gdiplus::UnitPixel);
+  }
 }

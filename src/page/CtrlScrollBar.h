@@ -11,9 +11,19 @@
 // coordinates; the model is told the bar's rectangle.
 #pragma once
 
+#include "page/CtrlObject.h"
+
+#include <QString>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace Gdiplus {
+class Image;
+}
+class TFileList;
 
 // Parts of a scroll bar.
 enum : int32_t {
@@ -125,4 +135,51 @@ class TScrollBarModel {
   int32_t FThumbLength = 0;
   bool FHotThumb = false;
   bool FPressed = false;
+};
+
+// ---- The control ----
+
+class TCtrlScrollBar : public TCtrlObject {
+ public:
+  TCtrlScrollBar();
+  ~TCtrlScrollBar() override;
+
+  QString GetClassName() const override;
+  // Without a picture nothing is drawn; the bar draws no border and no background of its own.
+  void Paint(Gdiplus::Graphics* graphics, int originX, int originY, uint16_t layer) override;
+  // The thickness follows the picture, then the thumb is recomputed.
+  void UpdateLayout(Gdiplus::Graphics* graphics) override;
+  bool MouseMove(int x, int y) override;
+  bool MouseDown(int x, int y) override;
+  bool MouseUp(int x, int y) override;
+
+  // Takes the named picture from the package (null: none) and lays the bar out at once.
+  void LoadSkin(TFileList* package, const QString& name);
+  void SetHorizontal(int32_t value);
+  void SetMax(int32_t value);
+  void SetPageSize(int32_t value);
+  void SetPosition(int32_t value);
+  void SetSmallChange(int32_t value) { FModel.SetSmallChange(value); }
+  void SetLargeChange(int32_t value) { FModel.SetLargeChange(value); }
+
+  int32_t GetMin() const { return FModel.Min(); }
+  int32_t GetMax() const { return FModel.Max(); }
+  int32_t GetPosition() const { return FModel.Position(); }
+  int32_t GetPageSize() const { return FModel.PageSize(); }
+  int32_t GetSmallChange() const { return FModel.SmallChange(); }
+  int32_t GetLargeChange() const { return FModel.LargeChange(); }
+  int32_t GetHorizontal() const { return FModel.Horizontal(); }
+  Gdiplus::Image* GetPicture() const { return FPicture.get(); }
+  // The bar's state as last synchronised with its rectangle (thumb, hot and pressed parts).
+  const TScrollBarModel& Model() const { return FModel; }
+
+  // Called with the bar and its new position after every change of the position.
+  std::function<void(TCtrlScrollBar* bar, int32_t position)> OnChange;
+
+ private:
+  // The model works on the rectangle the control has now.
+  void SyncBounds();
+
+  TScrollBarModel FModel;
+  std::unique_ptr<Gdiplus::Image> FPicture;
 };

@@ -1,5 +1,7 @@
 #include "page/CtrlScrollBar.h"
 
+#include "ControlTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -177,6 +179,100 @@ TEST(ScrollBarPieces, ShortPartsAreNeverMirrored) {
       EXPECT_LE(p.Src.H, 8) << height;
     }
   }
+}
+
+}  // namespace
+
+// ---- The control, painted from a synthetic picture strip ----
+
+namespace {
+
+using ctrltest::Canvas;
+
+// A vertical strip 4 pixels wide: each piece of the layout in a colour of its own.
+constexpr uint32_t kArrow1 = 0xFFFF0000, kArrow1Hot = 0xFF800000, kArrow1Down = 0xFF400000;
+constexpr uint32_t kArrow2 = 0xFF00FF00;
+constexpr uint32_t kTrackStart = 0xFF0000FF, kTrackMiddle = 0xFF000080, kTrackEnd = 0xFF000040;
+constexpr uint32_t kThumbStart = 0xFFFFFF00, kThumbMiddle = 0xFF808000, kThumbEnd = 0xFF404000;
+constexpr uint32_t kHotThumbStart = 0xFF00FFFF;
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+struct ScrollPaint : ::testing::Test {
+  ScrollPaint() {
+    auto strip = ctrltest::Bands(4, {{4, kArrow1}, {4, kArrow1Hot}, {4, kArrow1Down},
+                                     {4, kArrow2}, {4, 0xFF008000}, {4, 0xFF004000},
+                                     {4, kTrackStart}, {8, kTrackMiddle}, {4, kTrackEnd},
+                                     {4, kThumbStart}, {8, kThumbMiddle}, {4, kThumbEnd},
+                                     {4, kHotThumbStart}, {8, 0xFF008080}, {4, 0xFF004040}});
+    package.Add(QStringLiteral("VertBar11.bmp"), strip.get());
+    skin = package.Open();
+    bar.SetLeft(2);
+    bar.SetTop(3);
+    bar.SetHeight(60);
+    bar.LoadSkin(skin.get(), QStringLiteral("VertBar11.bmp"));
+  }
+  uint32_t PaintAt(int along) {
+    Canvas canvas(10, 70);
+    bar.PaintControl(&canvas.Graphics, 0, 0, 2);
+    EXPECT_EQ(canvas.At(1, 3 + along), kWhite);  // nothing outside the bar
+    EXPECT_EQ(canvas.At(6, 3 + along), kWhite);
+    return canvas.At(3, 3 + along);
+  }
+  ctrltest::TestPackage package;
+  std::unique_ptr<TFileList> skin;
+  TCtrlScrollBar bar;
+};
+
+TEST_F(ScrollPaint, PiecesLandWhereTheyBelong) {
+  EXPECT_EQ(bar.Width(), 4);  // the thickness follows the picture
+  bar.SetMax(100);
+  bar.SetPageSize(50);  // a thumb of 52 × 50 / 100 = 26 pixels
+  const std::pair<int, uint32_t> atStart[] = {{1, kArrow1}, {5, kThumbStart}, {15, kThumbMiddle}, {27, kThumbEnd},
+                                              {40, kTrackMiddle}, {53, kTrackEnd}, {57, kArrow2}};
+  for (const auto& [along, colour] : atStart) EXPECT_EQ(PaintAt(along), colour) << along;
+
+  bar.SetPosition(50);  // the thumb moves to 4 + 26
+  const std::pair<int, uint32_t> atEnd[] = {{5, kTrackStart}, {20, kTrackMiddle}, {31, kThumbStart},
+                                            {53, kThumbEnd}, {57, kArrow2}};
+  for (const auto& [along, colour] : atEnd) EXPECT_EQ(PaintAt(along), colour) << along;
+
+  EXPECT_TRUE(bar.MouseMove(3, 4));
+  EXPECT_EQ(PaintAt(1), kArrow1Hot);
+  EXPECT_TRUE(bar.MouseDown(3, 4));
+  EXPECT_EQ(PaintAt(1), kArrow1Down);
+  bar.MouseUp(3, 4);
+  EXPECT_EQ(bar.GetPosition(), 49);
+  bar.MouseMove(3, 3 + 40);
+  EXPECT_EQ(PaintAt(32), kHotThumbStart);
+}
+
+TEST_F(ScrollPaint, ThumbShorterThanItsCapsIsNotMirrored) {
+  bar.SetMax(100);
+  bar.SetPageSize(6);  // 52 × 6 / 100 = 3 pixels: one row of the start cap, two of the end cap
+  EXPECT_EQ(PaintAt(4), kThumbStart);
+  EXPECT_EQ(PaintAt(5), kThumbEnd);
+  EXPECT_EQ(PaintAt(6), kThumbEnd);
+  EXPECT_EQ(PaintAt(7), kTrackStart);
+  EXPECT_EQ(PaintAt(8), kTrackMiddle);
+}
+
+TEST_F(ScrollPaint, ReportsChangesAndDrawsNothingWithoutPicture) {
+  std::vector<int32_t> seen;
+  bar.OnChange = [&](TCtrlScrollBar* sender, int32_t p) {
+    EXPECT_EQ(sender, &bar);
+    seen.push_back(p);
+  };
+  bar.SetPageSize(10);
+  bar.SetPosition(95);
+  EXPECT_EQ(seen, (std::vector<int32_t>{90}));
+
+  TCtrlScrollBar bare;
+  bare.LoadSkin(skin.get(), QStringLiteral("missing.bmp"));
+  EXPECT_EQ(bare.GetPicture(), nullptr);
+  Canvas canvas(100, 30);
+  bare.PaintControl(&canvas.Graphics, 0, 0, 2);
+  for (int x = 0; x < 80; x += 7)
+    for (int y = 0; y < 20; y += 3) ASSERT_EQ(canvas.At(x, y), kWhite);
 }
 
 }  // namespace
