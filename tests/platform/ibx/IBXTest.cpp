@@ -334,6 +334,7 @@ TEST(FirebirdLock, SetToAFolderOfTheUsersOwn) {
   const QString folder = EnsureFirebirdLockFolder();
   EXPECT_FALSE(folder.isEmpty());
   EXPECT_EQ(QString::fromLocal8Bit(qgetenv("FIREBIRD_LOCK")), folder);
+  EXPECT_EQ(EnsureFirebirdLockFolder(), folder);  // set once, then kept
 }
 
 }  // namespace
