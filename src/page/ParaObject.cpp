@@ -1,6 +1,7 @@
 #include "page/ParaObject.h"
 
 #include "common/Utils.h"
+#include "shell/ActionBase.h"
 
 #include <QUrl>
 
@@ -124,6 +125,57 @@ TFontFormat* TFontFormatList::Ensure(const TTextFont& font) {
   if (TFontFormat* found = Find(font)) return found;
   FItems.push_back(std::make_unique<TFontFormat>(&font));
   return FItems.back().get();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Commands
+
+std::unique_ptr<TActionBase> TParaNode::CreateAction(int) { return nullptr; }
+
+std::unique_ptr<TActionBase> TParaLinkTxt::CreateAction(int event) {
+  if (event != peRelease) return nullptr;
+  return std::make_unique<TActionBase>(this, cmdGotoPage, FTarget);
+}
+
+std::unique_ptr<TActionBase> TParaLinkUrl::CreateAction(int event) {
+  // A book's address goes to the desktop's opener: anything but a web or mail address is refused here.
+  if (event != peRelease || !CheckLinkUrl(FUrl)) return nullptr;
+  auto action = std::make_unique<TActionLinkUrl>(this, cmdLinkUrl);
+  action->Url = FUrl;
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaToolTip::CreateAction(int event) {
+  if (event != peHover) return nullptr;
+  auto action = std::make_unique<TActionToolTip>(this, cmdToolTip);
+  action->Text = FTip;
+  action->Anchor = ToolRect();
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaToolImg::CreateAction(int event) {
+  if (event != peHover) return nullptr;
+  auto action = std::make_unique<TActionToolImg>(this, cmdToolImage, FB, FC);
+  action->Image = FA;
+  action->Anchor = ToolRect();
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaDiccion::CreateAction(int event) {
+  if (event != peHover) return nullptr;
+  auto action = std::make_unique<TActionDictWord>(this, cmdDictionaryWord);
+  action->Word = FWord;
+  action->Anchor = ToolRect();
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaButton::CreateAction(int event) {
+  if (event != peRelease) return nullptr;
+  auto action = std::make_unique<TActionToolBtn>(this, cmdToolButton, FB, FC);
+  action->Element = FA;
+  action->Flag = false;
+  action->Anchor = ButtonRect();
+  return action;
 }
 
 // ---------------------------------------------------------------------------------------------------------

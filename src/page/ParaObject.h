@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+struct TActionBase;
 class TFontFormat;
 class TParaNode;
 class TParaLine;
@@ -182,6 +183,9 @@ class TParaNode {
   virtual bool HitTest(float x, float y) { return false; }
   // True when the event changed the node's look (the host then consumes the event).
   virtual bool MouseState(int event) { return false; }
+  // The command record of an event (sender = this node), or null; the caller owns it and hands it to a
+  // window.
+  virtual std::unique_ptr<TActionBase> CreateAction(int event);
   virtual int GetHoverDelay() const { return 0; }
 
  private:
@@ -264,6 +268,7 @@ class TParaLinkTxt : public TParaTool {
  public:
   TParaLinkTxt(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, int target);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   int Target() const { return FTarget; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaLinkTxt*>(other); }
 
@@ -275,6 +280,7 @@ class TParaLinkUrl : public TParaTool {
  public:
   TParaLinkUrl(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, const QString& url);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   const QString& Url() const { return FUrl; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaLinkUrl*>(other); }
 
@@ -286,6 +292,7 @@ class TParaToolTip : public TParaTool {
  public:
   TParaToolTip(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, const QString& tip);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   const QString& Tip() const { return FTip; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaToolTip*>(other); }
 
@@ -297,6 +304,7 @@ class TParaToolImg : public TParaTool {
  public:
   TParaToolImg(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, int a, int b, int c);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   int GetHoverDelay() const override { return 200; }
   int A() const { return FA; }
   int B() const { return FB; }
@@ -311,6 +319,7 @@ class TParaDiccion : public TParaTool {
  public:
   TParaDiccion(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, const QString& word);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   const QString& Word() const { return FWord; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaDiccion*>(other); }
 
@@ -331,6 +340,7 @@ class TParaButton : public TParaNode {
   int XToChar(TParaMeasurer& measurer, float& x, float atX) override;
   bool HitTest(float x, float y) override;
   bool MouseState(int event) override;
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
 
   int A() const { return FA; }
   int B() const { return FB; }
