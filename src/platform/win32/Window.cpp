@@ -79,6 +79,8 @@ struct WindowData {
   QLineEdit* edit = nullptr;  // the text field of an "EDIT" window (a child of the widget)
   QMargins frame;             // the non-client margins that WM_NCCALCSIZE leaves around the client area
   bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
+  QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
+  int layeredAlpha = 255;
 };
 
 std::recursive_mutex gMutex;
@@ -359,6 +361,15 @@ class WindowWidget : public QWidget {
       case QEvent::Paint: {
         QPainter painter(this);
         const HWND self = Handle();
+        if (d->exStyle & WS_EX_LAYERED) {
+          // A layered window shows its last picture; it does not paint itself.
+          painter.setCompositionMode(QPainter::CompositionMode_Source);
+          painter.fillRect(rect(), Qt::transparent);
+          painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+          painter.setOpacity(d->layeredAlpha / 255.0);
+          painter.drawImage(QPoint(0, 0), d->layered);
+          return true;
+        }
         d->paintPainter = &painter;
         if (!d->frame.isNull()) {
           // The margins first, on the whole window, as the platform paints the frame before the client.
@@ -835,6 +846,7 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   }
   d->widget = new WindowWidget(d->id, parentData != nullptr ? parentData->widget : nullptr, flags);
   if (!(style & WS_CHILD)) d->widget->setWindowTitle(windowName);
+  if (!(style & WS_CHILD) && (exStyle & WS_EX_LAYERED)) d->widget->setAttribute(Qt::WA_TranslucentBackground);
   const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
   if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
@@ -1602,6 +1614,22 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     return TRUE;
   }
   return TRUE;  // a paint outside a paint event: nothing to draw on
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, const TPoint* dest, const TSize* size, HDC srcDC, const TPoint* srcPoint,
+                         DWORD, const BLENDFUNCTION* blend, DWORD) {
+  WindowData* d = ValidData(hwnd);
+  QImage* source = ImageOfDC(srcDC);
+  if (d == nullptr || !(d->exStyle & WS_EX_LAYERED) || source == nullptr) return FALSE;
+  QWidget* w = d->widget;
+  if (dest != nullptr) w->move(dest->X, dest->Y);
+  if (size != nullptr) w->resize(std::max(size->cx, 0), std::max(size->cy, 0));
+  const QPoint from = srcPoint != nullptr ? QPoint(srcPoint->X, srcPoint->Y) : QPoint(0, 0);
+  d->layered = source->copy(QRect(from, w->size())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->layeredAlpha = blend != nullptr ? blend->SourceConstantAlpha : 255;
+  w->update();
+  ReportGeometry(hwnd);
+  return TRUE;
 }
 
 DWORD GetPixel(HDC hdc, int x, int y) {

@@ -550,3 +550,36 @@ TEST_F(WindowTest, NonClientMarginsShrinkTheClientAreaAndShiftItsCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, LayeredWindowShowsItsLastPictureWhereItIsPut) {
+  HWND layered = CreateWindowExW(WS_EX_LAYERED, QStringLiteral("TestWindow"), QString(), WS_POPUP, 0, 0, 10, 10,
+                                 nullptr, nullptr, nullptr, nullptr);
+  FWindows.push_back(layered);
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 40;
+  info.bmiHeader.biHeight = 30;
+  info.bmiHeader.biBitCount = 32;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateDIBSection(mem, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  SelectObject(mem, bmp);
+  ImageOfBitmap(bmp)->fill(QColor(0, 128, 0));
+  const TPoint at{200, 100};
+  const TSize size{40, 30};
+  const TPoint from{0, 0};
+  BLENDFUNCTION blend;
+  EXPECT_FALSE(UpdateLayeredWindow(Top(0, 0, 5, 5), nullptr, &at, &size, mem, &from, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, &at, &size, mem, &from, 0, &blend, ULW_ALPHA));
+  TRect r;
+  GetWindowRect(layered, &r);
+  EXPECT_EQ(r, (TRect{200, 100, 240, 130}));
+  ShowWindow(layered, SW_SHOWNA);
+  const QImage shot = WidgetOfWindow(layered)->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(20, 15).rgb(), QColor(0, 128, 0).rgb());
+  SelectObject(mem, nullptr);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
+}  // namespace
