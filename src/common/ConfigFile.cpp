@@ -5,11 +5,11 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/ZLib.h"
 
 #include <QFile>
 #include <QtEndian>
 
-#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -27,7 +27,6 @@ constexpr TFourCC kVersion2009 = {'2', '0', '0', '9'};
 constexpr TFourCC kVersion2004 = {'2', '0', '0', '4'};
 constexpr int kHeaderSize = 16;
 constexpr int kIncorrectVersionText = 31776;
-constexpr size_t kChunk = 64 * 1024;
 // Numbered file names tried before saving gives up.
 constexpr int kMaxTemporaryNumber = 99999;
 
@@ -35,63 +34,17 @@ std::unique_ptr<TConfigFile> MakePlainConfigFile() { return std::make_unique<TCo
 std::atomic<TConfigFileFactory> gFactory{&MakePlainConfigFile};
 
 // Inflates the zlib stream that follows in the source, up to limit bytes. A body that ends early gives
-// the bytes obtained; damaged data raises. The output grows with what arrives, so a count in a damaged
-// header cannot make it reserve more than the body really yields.
+// the bytes obtained; damaged data raises EZDecompressionError. The output grows with what arrives, so a
+// count in a damaged header cannot make it reserve more than the body really yields.
 QByteArray InflateBody(TStream* source, int64_t limit) {
-  QByteArray out;
-  if (limit <= 0) return out;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw EOutOfMemory(QStringLiteral("Out of memory"));
-  std::vector<unsigned char> input(kChunk);
-  std::vector<unsigned char> buffer(kChunk);
-  bool sourceEnded = false;
-  int status = Z_OK;
-  while (out.size() < limit && status != Z_STREAM_END) {
-    if (z.avail_in == 0 && !sourceEnded) {
-      const int64_t n = source->Read(input.data(), static_cast<int64_t>(input.size()));
-      if (n <= 0) sourceEnded = true;
-      z.next_in = input.data();
-      z.avail_in = static_cast<uInt>(n > 0 ? n : 0);
-    }
-    const int64_t room = std::min<int64_t>(static_cast<int64_t>(buffer.size()), limit - out.size());
-    z.next_out = buffer.data();
-    z.avail_out = static_cast<uInt>(room);
-    status = inflate(&z, Z_NO_FLUSH);
-    const int64_t produced = room - z.avail_out;
-    out.append(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(produced));
-    if (status == Z_BUF_ERROR && sourceEnded) break;  // the body ended before the text was complete
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-      const QString reason = z.msg != nullptr ? QString::fromLatin1(z.msg) : QStringLiteral("data error");
-      inflateEnd(&z);
-      throw EReadError(QStringLiteral("Invalid compressed data in the configuration file: %1").arg(reason));
-    }
-  }
-  inflateEnd(&z);
-  return out;
+  if (limit <= 0) return QByteArray();
+  TMemoryStream out;
+  const int64_t produced = ZDecompressFromStream(source, &out, limit);
+  return QByteArray(static_cast<const char*>(out.Memory()), static_cast<qsizetype>(produced));
 }
 
 // Deflates the bytes at the maximum level into the target.
-void DeflateInto(TStream* target, const QByteArray& bytes) {
-  z_stream z{};
-  if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw EOutOfMemory(QStringLiteral("Out of memory"));
-  std::vector<unsigned char> buffer(kChunk);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  int status = Z_OK;
-  try {
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      status = deflate(&z, Z_FINISH);
-      target->WriteBuffer(buffer.data(), static_cast<int64_t>(buffer.size() - z.avail_out));
-    } while (status == Z_OK);
-  } catch (...) {
-    deflateEnd(&z);
-    throw;
-  }
-  deflateEnd(&z);
-  if (status != Z_STREAM_END) throw EWriteError(QStringLiteral("Cannot compress the configuration file"));
-}
+void DeflateInto(TStream* target, const QByteArray& bytes) { ZCompressToStream(bytes.constData(), bytes.size(), target, 9); }
 
 void PutInt32(char* at, int32_t value) { qToLittleEndian<int32_t>(value, at); }
 

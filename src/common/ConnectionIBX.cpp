@@ -3,20 +3,12 @@
 #include "common/ResStrings.h"
 #include "common/Utils.h"
 
-#include <QCoreApplication>
-#include <QDir>
 
 namespace {
 
-// FIXME: use the general utilities' program-folder expansion once they land; until then the program's
-// folder is the folder of the running executable.
-QString ExpandExeRelative(const QString& path) {
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + path);
-}
-
 QString ExpandPath(const QString& fileName) {
   if (fileName.size() < 2 || fileName[0] == u'\\' || fileName[0] == u'/' || fileName[1] == u':') return fileName;
-  return ExpandExeRelative(fileName);
+  return ExpandExeRelativePath(fileName);
 }
 
 }  // namespace

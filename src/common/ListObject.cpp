@@ -136,8 +136,8 @@ void TListObject::SetCapacity(int n) {
   // The array grows to exactly n slots. When no memory can be had the list stays as it was and the
   // failure is raised: a list that lost its array while holding items would lose them.
   try {
+    FItems.reserve(static_cast<size_t>(n));
     FItems.resize(static_cast<size_t>(n), nullptr);
-    FItems.shrink_to_fit();
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(QStringLiteral("Out of memory while growing a list"));
   }

@@ -262,9 +262,9 @@ class TProjectStream : public TMemoryStream {
   void WriteData(QStringView key, const void* bytes, int count);
   // As WriteHex of the style bits masked with 0xF.
   void WriteFontStyles(QStringView key, TFontStyles styles);
-  // A nested TFontObject block named with the key; nothing for a null font.
+  // A nested TFontObject block named with the key (a null font gives the block without keys).
   void WriteFont(const QString& key, TFont* font);
-  // A nested TStringsObject block named with the key; nothing for null strings.
+  // A nested TStringsObject block named with the key (null strings give the block without keys).
   void WriteStrings(const QString& key, TStrings* strings);
 
  private:

@@ -89,23 +89,30 @@ void ReadMemoryLine(TMemoryStream* stream, QString& line) {
   const uint8_t* p = bytes + position;
   int64_t n = 0;  // code units before the LF
   bool sawLF = false;
-  bool sawCR = false;
+  int64_t crCount = 0;
+  int64_t lastCR = -1;
   for (; n < units; ++n) {
     const char16_t c = static_cast<char16_t>(p[2 * n] | (p[2 * n + 1] << 8));
     if (c == kLF) {
       sawLF = true;
       break;
     }
-    if (c == kCR) sawCR = true;
+    if (c == kCR) {
+      ++crCount;
+      lastCR = n;
+    }
   }
-  line.resize(static_cast<qsizetype>(n));
+  // The usual line ends in its only CR: leave it out of the copy instead of removing it afterwards.
+  const bool onlyTrailingCR = crCount == 1 && lastCR == n - 1;
+  const int64_t copied = onlyTrailingCR ? n - 1 : n;
+  line.resize(static_cast<qsizetype>(copied));
   char16_t* out = reinterpret_cast<char16_t*>(line.data());
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, p, static_cast<size_t>(n) * 2);
+    std::memcpy(out, p, static_cast<size_t>(copied) * 2);
   } else {
-    for (int64_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    for (int64_t i = 0; i < copied; ++i) out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   }
-  if (sawCR) line.remove(QChar(kCR));
+  if (crCount > 0 && !onlyTrailingCR) line.remove(QChar(kCR));
   int64_t consumed = 2 * n + (sawLF ? 2 : 0);
   // At the end of the stream an odd last byte is read and ignored.
   if (!sawLF) consumed = size - position;
@@ -136,11 +143,9 @@ void PassOverRest(TStream* stream, int depth) {
 
 // --- Line reading and skipping ---
 
-void ReadStreamLine(TStream* stream, QString& line) {
-  if (auto* memory = dynamic_cast<TMemoryStream*>(stream)) {
-    ReadMemoryLine(memory, line);
-    return;
-  }
+namespace {
+
+void ReadAnyLine(TStream* stream, QString& line) {
   line.clear();
   uint8_t unit[2];
   for (;;) {
@@ -152,12 +157,34 @@ void ReadStreamLine(TStream* stream, QString& line) {
   }
 }
 
+// Reads lines from one stream, straight from the buffer when it is a memory stream.
+class LineReader {
+ public:
+  explicit LineReader(TStream* stream) : FStream(stream), FMemory(dynamic_cast<TMemoryStream*>(stream)) {}
+  void Read(QString& line) {
+    if (FMemory != nullptr) {
+      ReadMemoryLine(FMemory, line);
+    } else {
+      ReadAnyLine(FStream, line);
+    }
+  }
+
+ private:
+  TStream* FStream;
+  TMemoryStream* FMemory;
+};
+
+}  // namespace
+
+void ReadStreamLine(TStream* stream, QString& line) { LineReader(stream).Read(line); }
+
 void SkipBlock(TStream* stream) {
   const int64_t size = stream->GetSize();
+  LineReader reader(stream);
   int depth = 1;
   QString line;
   while (depth > 0 && stream->GetPosition() < size) {
-    ReadStreamLine(stream, line);
+    reader.Read(line);
     qsizetype i = 0;
     while (i < line.size() && line[i] == u' ') ++i;
     if (i >= line.size() || line[i] != u'[') continue;
@@ -173,11 +200,12 @@ void SkipBlock(TStream* stream) {
 
 void TBaseObject::ReadBlock(TStream* stream) {
   const int64_t size = stream->GetSize();
+  LineReader reader(stream);
   QString line;
   int64_t childStart = -1;  // where the child being read begins, while ReadChild runs
   try {
     for (;;) {
-      ReadStreamLine(stream, line);
+      reader.Read(line);
       const QStringView v = TrimLeading(line);
       bool finished = false;
       if (!v.isEmpty()) {

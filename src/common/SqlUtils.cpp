@@ -1,5 +1,7 @@
 #include "common/SqlUtils.h"
 
+#include "common/ListObject.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,6 +163,12 @@ QString SqlGetBlobText(TIBSQL& sql, const QString& column) {
   if (chars > 0) blob->ReadBuffer(text.data(), chars * 2);
   // The stored bytes are little-endian, as the machine's are.
   return text;
+}
+
+bool SqlLoadObject(TIBSQL& sql, TBaseObject* object, const QString& column) {
+  std::unique_ptr<TIBBlobStream> stream = SqlCreateBlobStream(sql, SqlFieldByName(sql, column), bmRead);
+  object->LoadFromStream(stream.get());
+  return true;
 }
 
 // ----- content types -----

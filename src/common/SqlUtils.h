@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <functional>
+
+class TBaseObject;
 #include <memory>
 
 // ----- statements -----
@@ -73,12 +75,7 @@ void SqlSaveBlobToFile(TIBSQL& sql, const QString& path, const QString& column);
 // The blob's bytes as UTF-16LE text, size / 2 characters (an odd last byte is ignored).
 QString SqlGetBlobText(TIBSQL& sql, const QString& column);
 // The object reads itself from a stream over the blob (its LoadFromStream operation). Returns true.
-template <class TObject>
-bool SqlLoadObject(TIBSQL& sql, TObject* object, const QString& column) {
-  std::unique_ptr<TIBBlobStream> stream = SqlCreateBlobStream(sql, SqlFieldByName(sql, column), bmRead);
-  object->LoadFromStream(stream.get());
-  return true;
-}
+bool SqlLoadObject(TIBSQL& sql, TBaseObject* object, const QString& column);
 
 // ----- content types -----
 

@@ -2,6 +2,7 @@
 
 #include "common/Utils.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ZLib.h"
 
 #include "TestSupport.h"
 
@@ -235,7 +236,7 @@ TEST_F(ConfigFileTest, DamagedBodyRaisesAndKeepsTheList) {
   for (const QByteArray& bytes : {badHeader, badBlock}) {
     TConfigFile list;
     list.Add(QStringLiteral("Keep=1"));
-    EXPECT_THROW(list.LoadConfig(Write(QStringLiteral("d.cfg"), bytes)), EReadError);
+    EXPECT_THROW(list.LoadConfig(Write(QStringLiteral("d.cfg"), bytes)), EZDecompressionError);
     EXPECT_EQ(list.Text(), QStringLiteral("Keep=1\r\n"));
   }
 }

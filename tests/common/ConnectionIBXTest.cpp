@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 
 #include <vector>
 
@@ -38,7 +36,7 @@ TEST(JoinDatabaseName, FollowsTheNameRules) {
   };
   for (const NameCase& c : cases) {
     QString expected = QString::fromUtf8(c.expected);
-    expected.replace(QStringLiteral("@exe"), QCoreApplication::applicationDirPath());
+    expected.replace(QStringLiteral("@exe"), ExeFolder());
     EXPECT_EQ(JoinDatabaseName(QString::fromUtf8(c.file), QString::fromUtf8(c.server), c.type), expected) << c.file;
     TConnectionSettings settings;
     settings.FileName = QString::fromUtf8(c.file);
@@ -129,6 +127,25 @@ TEST_F(ConnectionTest, FailedConnectShowsOrRaisesTheEngineMessage) {
   EXPECT_TRUE(gBoxes[0].text.contains(QStringLiteral("missing.fdb"))) << gBoxes[0].text.toStdString();
   EXPECT_THROW(connection.Connect(false), EIBError);
   EXPECT_FALSE(connection.IsConnected());
+}
+
+// Connection types the platform cannot reach are passed on as they are and fail with the engine's error.
+TEST_F(ConnectionTest, UnreachableNameFormsFailWithTheEngineError) {
+  for (int type : {1, 2}) {
+    TConnection connection;
+    TConnectionSettings settings;
+    settings.SrvrName = QStringLiteral("127.0.0.1");
+    settings.FileName = dir.File(QStringLiteral("x.fdb"));
+    settings.ConnType = type;
+    connection.Configure(settings);
+    try {
+      connection.Connect(false);
+      ADD_FAILURE() << "connected with type " << type;
+    } catch (const EIBError& e) {
+      EXPECT_NE(e.SQLCode(), 0) << type;
+      EXPECT_FALSE(e.Message().isEmpty());
+    }
+  }
 }
 
 TEST_F(ConnectionTest, WrappedDatabaseOutlivesTheConnectionUnchanged) {

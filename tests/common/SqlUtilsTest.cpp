@@ -1,5 +1,7 @@
 #include "common/SqlUtils.h"
 
+#include "common/ListObject.h"
+
 #include "DatabaseSupport.h"
 #include "TestSupport.h"
 
@@ -108,21 +110,32 @@ TEST_F(SqlUtilsTest, BlobsReadByteForByte) {
   EXPECT_EQ(SqlGetBlobText(sql, QStringLiteral("contenido")), QString());
 }
 
-// A stored object stand-in: reads all of its stream.
-struct TRecorder {
-  QByteArray Read;
-  void LoadFromStream(TStream* stream) {
-    Read.resize(static_cast<qsizetype>(stream->GetSize()));
-    stream->ReadBuffer(Read.data(), Read.size());
+// A stored object with one key of its own.
+class TProbe : public TBaseObject {
+ public:
+  int Value = 0;
+  QString GetClassName() const override { return QStringLiteral("TProbe"); }
+  void WriteProperties(TProjectStream* writer) override {
+    TBaseObject::WriteProperties(writer);
+    writer->WriteInteger(u"Valor", Value);
+  }
+  void ReadProperty(const QString& key, const QString& value) override {
+    if (key == u"Valor") Value = value.toInt();
+    else TBaseObject::ReadProperty(key, value);
   }
 };
 
-TEST_F(SqlUtilsTest, LoadObjectReadsFromTheBlob) {
-  Insert(1, QStringLiteral("obj"), QByteArray("QRM 2010"));
+TEST_F(SqlUtilsTest, LoadObjectReadsAStoredObjectFromTheBlob) {
+  TProbe stored;
+  stored.Value = 4711;
+  TMemoryStream memory;
+  stored.SaveToStream(&memory);
+  Insert(1, QStringLiteral("obj"),
+         QByteArray(static_cast<const char*>(memory.Memory()), static_cast<qsizetype>(memory.GetSize())));
   SqlOpenByInt(sql, QStringLiteral("SELECT contenido FROM item WHERE codigo= :codigo"), QStringLiteral("codigo"), 1);
-  TRecorder object;
+  TProbe object;
   EXPECT_TRUE(SqlLoadObject(sql, &object, QStringLiteral("contenido")));
-  EXPECT_EQ(object.Read, QByteArray("QRM 2010"));
+  EXPECT_EQ(object.Value, 4711);
 }
 
 TEST(ContentTypes, TableHasThreeGroupsAndIsSearchedFromTheEnd) {

@@ -21,6 +21,7 @@ int64_t ZCompressToStream(const void* data, int64_t size, TStream* target, int l
 // Inflates one zlib stream read from the source's position and writes at most limit bytes at the target's
 // position; what the target held after that position is dropped. The target grows by what inflation
 // yields, never by what limit announces, so a limit taken from an untrusted header costs no memory beyond
-// the real data. When the compressed stream ends, the source is
-// left on the byte after it. Returns the number of bytes produced.
+// the real data. When the compressed stream ends, the source is left on the byte after it. When the limit
+// ends the output exactly at the end of the compressed stream, its checksum is still verified. Returns the
+// number of bytes produced.
 int64_t ZDecompressFromStream(TStream* source, TMemoryStream* target, int64_t limit);
