@@ -118,6 +118,20 @@ TEST(GraphicsTest, PenWidthsAndAlignments) {
   }
 }
 
+TEST(GraphicsTest, InsetPenOnAPolygonStaysInside) {
+  Canvas c;
+  Pen pen(Color(0, 0, 0), 4);
+  pen.SetAlignment(PenAlignmentInset);
+  const PointF square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+  c.g.DrawPolygon(&pen, square, 4);
+  for (int x : {10, 13, 26, 29}) EXPECT_TRUE(Near(c.bmp, x, 20, kBlack)) << x;
+  for (int x : {8, 9, 15, 24, 30, 31}) EXPECT_TRUE(Near(c.bmp, x, 20, kWhite)) << x;
+  // The clip that keeps the inner half does not outlive the call.
+  SolidBrush red(Color(255, 0, 0));
+  c.g.FillRectangle(&red, 0, 0, 5, 5);
+  EXPECT_TRUE(Near(c.bmp, 2, 2, kRed));
+}
+
 TEST(GraphicsTest, DashedPenLeavesGaps) {
   Canvas c(60, 10);
   Pen pen(Color(0, 0, 0), 2);
