@@ -1,0 +1,163 @@
+#include "page/CtrlCommon.h"
+
+#include "common/PictureUtils.h"
+#include "common/ResStrings.h"
+#include "page/PageSettings.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+#include <array>
+
+using namespace Gdiplus;
+
+TStyleList* StyleList = nullptr;
+TFileList* SkinPackage = nullptr;
+TLanguage* LanguageTable = nullptr;
+TMainStyleList* MainStyleList = nullptr;
+
+Image* GeoDotImage1 = nullptr;
+Image* GeoDotImage2 = nullptr;
+
+SolidBrush* BlackBrush = nullptr;
+SolidBrush* LightGrayBrush = nullptr;
+Font* SmallBoldFont = nullptr;
+SolidBrush* NoticeTextBrush = nullptr;
+SolidBrush* NoticeBackBrush = nullptr;
+Pen* BlackPen = nullptr;
+Pen* LightBorderPen = nullptr;
+Pen* DarkBorderPen = nullptr;
+Pen* DotPen = nullptr;
+
+namespace {
+
+int InitCount = 0;
+int LanguageUsers = 0;
+
+TLanguageAndStylesMakers& Makers() {
+  static TLanguageAndStylesMakers makers;
+  return makers;
+}
+
+template <typename T>
+void FreeShared(T*& object) {
+  delete object;
+  object = nullptr;
+}
+
+struct TButtonAction {
+  const char16_t* Word;
+  int DisplayId;
+  int Command;
+};
+constexpr std::array<TButtonAction, 2> kButtonActions = {{
+    {u"Ninguna", 32848, 0},
+    {u"Corregir", 32849, 140},
+}};
+
+const TButtonAction* FindButtonAction(const QString& word) {
+  // Searched from the last row to the first, as the table was always read.
+  for (auto it = kButtonActions.rbegin(); it != kButtonActions.rend(); ++it) {
+    if (word.compare(QString::fromUtf16(it->Word), Qt::CaseInsensitive) == 0) return &*it;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TPageSettings& PageSettings() {
+  static TPageSettings settings;
+  return settings;
+}
+
+const QString& SectionSeparator() {
+  static const QString separator = QStringLiteral(".");
+  return separator;
+}
+
+void InitControlResources() {
+  if (InitCount++ > 0) return;
+  GdiplusStart();
+  BlackBrush = new SolidBrush(Color(0xFF000000));
+  LightGrayBrush = new SolidBrush(Color(0xFFDCDCDC));
+  // The font layer falls back to the generic sans-serif family when "Arial" cannot be found.
+  SmallBoldFont = new Font(QStringLiteral("Arial"), 10.0f, FontStyleBold, UnitPoint);
+  NoticeTextBrush = new SolidBrush(Color(0xFF000000));
+  NoticeBackBrush = new SolidBrush(Color(0x20FFFFFF));
+  BlackPen = new Pen(Color(0xFF000000), 1.0f);
+  LightBorderPen = new Pen(Color(0xFFC0C0C0), 1.0f);
+  DarkBorderPen = new Pen(Color(0xFF808080), 1.0f);
+  DotPen = new Pen(Color(0xFF000000), 1.0f);
+  DotPen->SetDashStyle(DashStyleDot);
+}
+
+void FreeControlResources() {
+  if (InitCount <= 0 || --InitCount > 0) return;
+  while (LanguageUsers > 0) ReleaseLanguageAndStyles();
+  FreeShared(GeoDotImage1);
+  FreeShared(GeoDotImage2);
+  FreeShared(SmallBoldFont);
+  FreeShared(BlackBrush);
+  FreeShared(LightGrayBrush);
+  FreeShared(NoticeTextBrush);
+  FreeShared(NoticeBackBrush);
+  FreeShared(BlackPen);
+  FreeShared(LightBorderPen);
+  FreeShared(DarkBorderPen);
+  FreeShared(DotPen);
+  if (Makers().FreePrivateFonts) Makers().FreePrivateFonts();
+  GdiplusStop();
+}
+
+void SetLanguageAndStylesMakers(const TLanguageAndStylesMakers& makers) { Makers() = makers; }
+
+void AcquireLanguageAndStyles(const QString& packagePath, int languageId) {
+  if (LanguageUsers == 0) {
+    if (Makers().CreateLanguage) LanguageTable = Makers().CreateLanguage(languageId);
+    if (Makers().CreateMainStyleList) MainStyleList = Makers().CreateMainStyleList(packagePath);
+  }
+  ++LanguageUsers;
+}
+
+void ReleaseLanguageAndStyles() {
+  if (LanguageUsers <= 0) return;
+  if (--LanguageUsers == 0) {
+    if (MainStyleList && Makers().FreeMainStyleList) Makers().FreeMainStyleList(MainStyleList);
+    MainStyleList = nullptr;
+    if (LanguageTable && Makers().FreeLanguage) Makers().FreeLanguage(LanguageTable);
+    LanguageTable = nullptr;
+    if (Makers().FreePrivateFonts) Makers().FreePrivateFonts();
+  } else if (MainStyleList && Makers().SelectDefaultStyle) {
+    Makers().SelectDefaultStyle(MainStyleList);
+  }
+}
+
+int LanguageAndStylesUsers() { return LanguageUsers; }
+
+void FoldAccents(QString& text) {
+  for (QChar& c : text) {
+    switch (c.unicode()) {
+      case u'À': case u'Á': c = u'A'; break;
+      case u'È': case u'É': c = u'E'; break;
+      case u'Ì': case u'Í': c = u'I'; break;
+      case u'Ò': case u'Ó': c = u'O'; break;
+      case u'Ù': case u'Ú': c = u'U'; break;
+      case u'à': case u'á': c = u'a'; break;
+      case u'è': case u'é': c = u'e'; break;
+      case u'ì': case u'í': c = u'i'; break;
+      case u'ò': case u'ó': c = u'o'; break;
+      case u'ù': case u'ú': c = u'u'; break;
+      case u'Ý': c = u'Y'; break;
+      case u'ý': c = u'y'; break;
+      default: break;
+    }
+  }
+}
+
+int FindButtonActionCode(const QString& word) {
+  const TButtonAction* action = FindButtonAction(word);
+  return action ? action->Command : -1;
+}
+
+QString ButtonActionDisplayName(const QString& word) {
+  const TButtonAction* action = FindButtonAction(word);
+  return action ? LoadResString(action->DisplayId) : QString();
+}
