@@ -496,7 +496,7 @@ Status Graphics::FillRectangle(const Brush* brush, const RectF& rect) {
   VALID_OR_FAIL();
   if (brush == nullptr) return SetStatus(InvalidParameter);
   if (rect.Width <= 0 || rect.Height <= 0) return Ok;
-  FData->painter->fillRect(ToQRectF(rect), brush->GetCache()->brush);
+  FData->painter->fillRect(ToQRectF(rect), BrushForArea(brush, ToQRectF(rect)));
   return Ok;
 }
 
@@ -709,7 +709,8 @@ Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
 Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
   VALID_OR_FAIL();
   if (brush == nullptr || path == nullptr) return SetStatus(InvalidParameter);
-  FData->painter->fillPath(path->GetData()->path, brush->GetCache()->brush);
+  const QPainterPath& p = path->GetData()->path;
+  FData->painter->fillPath(p, BrushForArea(brush, p.boundingRect()));
   return Ok;
 }
 
