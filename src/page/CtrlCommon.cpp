@@ -2,6 +2,7 @@
 
 #include "common/PictureUtils.h"
 #include "common/ResStrings.h"
+#include "page/CtrlDBMarco.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -76,6 +77,7 @@ const QString& SectionSeparator() {
 void InitControlResources() {
   if (InitCount++ > 0) return;
   GdiplusStart();
+  ClearFrameCache();
   BlackBrush = new SolidBrush(Color(0xFF000000));
   LightGrayBrush = new SolidBrush(Color(0xFFDCDCDC));
   // The font layer falls back to the generic sans-serif family when "Arial" cannot be found.
@@ -104,6 +106,7 @@ void FreeControlResources() {
   FreeShared(DarkBorderPen);
   FreeShared(DotPen);
   if (Makers().FreePrivateFonts) Makers().FreePrivateFonts();
+  FreeFrameCache();
   GdiplusStop();
 }
 
