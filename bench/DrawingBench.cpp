@@ -105,6 +105,22 @@ void BM_GradientShape(benchmark::State& state) {
 }
 BENCHMARK(BM_GradientShape)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The paragraph engine measures every run of a line as it grows.
+void BM_MeasureString(benchmark::State& state) {
+  Page page;
+  Font font(QStringLiteral("Arial"), 12, FontStyleRegular, UnitPoint);
+  StringFormat format(StringFormat::GenericTypographic());
+  format.SetFormatFlags(StringFormatFlagsMeasureTrailingSpaces);
+  const QString run = QStringLiteral("ecuaciones");
+  RectF box;
+  for (auto _ : state) {
+    page.g.MeasureString(run, -1, &font, RectF(0, 0, 0, 0), &format, &box);
+    benchmark::DoNotOptimize(box);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeasureString);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -43,6 +43,7 @@ class TDrawArrow {
   void SetShadowAlpha(int alpha);
   void SetBorderColor(TColor color);
   int GetShadowSize() const { return FShadowSize; }
+  void SetShadowSize(int size) { FShadowSize = size; }
   // Outline and shadow as the frame has them.
   void AssignFrameStyle(const TCtrlMarco* frame);
 
