@@ -1,11 +1,14 @@
 #include "page/CtrlCommon.h"
 
+#include "common/ListObject.h"
 #include "common/PictureUtils.h"
+#include "common/Utils.h"
 #include "common/ResStrings.h"
 #include "page/CtrlDBMarco.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Gdiplus;
@@ -17,6 +20,13 @@ TMainStyleList* MainStyleList = nullptr;
 
 Image* GeoDotImage1 = nullptr;
 Image* GeoDotImage2 = nullptr;
+
+HCURSOR ArrowCursor = nullptr;
+HCURSOR HandCursor = nullptr;
+HCURSOR ReadingPointCursor = nullptr;
+HCURSOR NoteCursor = nullptr;
+HCURSOR PanCursor = nullptr;
+HCURSOR PanDragCursor = nullptr;
 
 SolidBrush* BlackBrush = nullptr;
 SolidBrush* LightGrayBrush = nullptr;
@@ -78,6 +88,11 @@ void InitControlResources() {
   if (InitCount++ > 0) return;
   GdiplusStart();
   ClearFrameCache();
+  ArrowCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // FIXME: the window layer makes cursors only from the system shapes; the five cursors drawn for the
+  // program (resources 2010 to 2015) stay null until it can make one from a picture.
+  GeoDotImage1 = LoadImageFromResource(nullptr, 2004, RT_RCDATA_RES).release();
+  GeoDotImage2 = LoadImageFromResource(nullptr, 2005, RT_RCDATA_RES).release();
   BlackBrush = new SolidBrush(Color(0xFF000000));
   LightGrayBrush = new SolidBrush(Color(0xFFDCDCDC));
   // The font layer falls back to the generic sans-serif family when "Arial" cannot be found.
@@ -94,6 +109,7 @@ void InitControlResources() {
 void FreeControlResources() {
   if (InitCount <= 0 || --InitCount > 0) return;
   while (LanguageUsers > 0) ReleaseLanguageAndStyles();
+  ArrowCursor = HandCursor = ReadingPointCursor = NoteCursor = PanCursor = PanDragCursor = nullptr;
   FreeShared(GeoDotImage1);
   FreeShared(GeoDotImage2);
   FreeShared(SmallBoldFont);
@@ -134,6 +150,53 @@ void ReleaseLanguageAndStyles() {
 }
 
 int LanguageAndStylesUsers() { return LanguageUsers; }
+
+void WriteImageBufferObject(TProjectStream* writer, Image* picture, const QString& name) {
+  if (!picture) return;
+  TMemoryStream stream;
+  SaveImageToStream(picture, &stream, QStringLiteral("image/bmp"));
+  stream.Seek(0, soBeginning);
+  WriteBufferObject(writer, &stream, name);
+}
+
+QString GetNumberedDataFilePath(const QString& name, int number) {
+  const QString folder = ExpandExeRelativePath(PageSettings().DataFolder);
+  if (number == 0) return JoinPath(folder, name);
+  return JoinPath(JoinPath(folder, QStringLiteral("%1").arg(number, 8, 10, QChar(u'0'))), name);
+}
+
+void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign, TRect rect) {
+  if (!g) return;
+  qsizetype length = text.size();
+  while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n')) --length;
+  int style = FontStyleRegular;
+  if (font.HasStyle(fsBold)) style |= FontStyleBold;
+  if (font.HasStyle(fsItalic)) style |= FontStyleItalic;
+  if (font.HasStyle(fsUnderline)) style |= FontStyleUnderline;
+  if (font.HasStyle(fsStrikeOut)) style |= FontStyleStrikeout;
+  Font gfont(font.Name, static_cast<REAL>(font.Size), style, UnitPoint);
+  SolidBrush brush(Color(ColorToArgb(font.Color, 255)));
+  StringFormat format;
+  format.SetAlignment(horzAlign == 0 ? StringAlignmentNear
+                                     : horzAlign == 1 ? StringAlignmentCenter : StringAlignmentFar);
+  const QString shown = text.left(length);
+  RectF measured;
+  g->MeasureString(shown, static_cast<int>(length), &gfont,
+                   RectF(0, 0, static_cast<REAL>(rect.Right - rect.Left), 0), &format, &measured);
+  const int h = std::min(static_cast<int>(measured.Height), rect.Bottom - rect.Top);
+  if (vertAlign == 1) {
+    rect.Top += (rect.Bottom - rect.Top - h) / 2;
+    rect.Bottom = rect.Top + h;
+  } else if (vertAlign == 2) {
+    rect.Top = rect.Bottom - h;
+  } else {
+    rect.Bottom = rect.Top + h;
+  }
+  g->DrawString(shown, static_cast<int>(length), &gfont,
+                RectF(static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top),
+                      static_cast<REAL>(rect.Right - rect.Left), static_cast<REAL>(rect.Bottom - rect.Top)),
+                &format, &brush);
+}
 
 void FoldAccents(QString& text) {
   for (QChar& c : text) {

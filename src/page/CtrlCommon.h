@@ -7,17 +7,23 @@
 // callers are harmless. The shared objects are owned here and used from the user-interface thread only.
 #pragma once
 
+#include "platform/rtl/Types.h"
+#include "platform/win32/Window.h"
+
 #include <QString>
 
 #include <functional>
 
 namespace Gdiplus {
+class Graphics;
 class Image;
 class SolidBrush;
 class Pen;
 class Font;
 }  // namespace Gdiplus
 
+class TFont;
+class TProjectStream;
 class TStyleList;
 class TFileList;
 class TLanguage;
@@ -30,9 +36,18 @@ extern TFileList* SkinPackage;
 extern TLanguage* LanguageTable;
 extern TMainStyleList* MainStyleList;
 
-// The dot pictures of the geoboard (12 x 12); null until the skin's resources provide them.
+// The dot pictures of the geoboard (12 x 12, built-in resources 2004 and 2005); null when missing.
 extern Gdiplus::Image* GeoDotImage1;
 extern Gdiplus::Image* GeoDotImage2;
+
+// The shared cursors: the system arrow, and the pointing hand (2010), reading-point (2012), note (2013), pan
+// (2014) and pan-drag (2015) cursors. Null when the window layer cannot make one; users accept null.
+extern HCURSOR ArrowCursor;
+extern HCURSOR HandCursor;
+extern HCURSOR ReadingPointCursor;
+extern HCURSOR NoteCursor;
+extern HCURSOR PanCursor;
+extern HCURSOR PanDragCursor;
 
 extern Gdiplus::SolidBrush* BlackBrush;       // 0xFF000000
 extern Gdiplus::SolidBrush* LightGrayBrush;   // 0xFFDCDCDC
@@ -73,6 +88,20 @@ void AcquireLanguageAndStyles(const QString& packagePath, int languageId);
 // Drops one user (nothing once the count is 0); the last one frees the skin loader and the language table.
 void ReleaseLanguageAndStyles();
 int LanguageAndStylesUsers();
+
+// Writes the picture, encoded as BMP, as a "TBufferObject" child block of that name; nothing for a null
+// picture. An encoding failure stays the picture's last status and the block holds what was written.
+void WriteImageBufferObject(TProjectStream* writer, Gdiplus::Image* picture, const QString& name);
+
+// The data folder (made absolute against the program's folder) joined with the number written as eight
+// digits and then the name; number 0 puts the name straight into the data folder.
+QString GetNumberedDataFilePath(const QString& name, int number);
+
+// Draws word-wrapped text with a class-library font into a rectangle: horzAlign 0 left, 1 centred, other
+// right; vertAlign 1 centred (an odd free height rounds toward the top), 2 bottom, other top. Trailing line
+// breaks are not measured.
+void DrawTextBox(Gdiplus::Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign,
+                 TRect rect);
 
 // Folds, in place, the letters with a grave or an acute accent to their plain letters (and Ý, ý to Y, y);
 // every other character stays (ñ, ü, circumflex letters).
