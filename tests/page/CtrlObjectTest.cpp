@@ -1,3 +1,4 @@
+#include "common/ListObject.h"
 #include "page/CtrlCommon.h"
 #include "page/CtrlList.h"
 #include "page/CtrlObject.h"
@@ -62,6 +63,40 @@ TEST_F(CtrlObjectTest, SettersMoveTheAnchorPointsButMoveToAndResizeDoNot) {
   EXPECT_EQ(c.Width(), 30);
   c.SetLeft(7);
   EXPECT_EQ(c.Left(), 7);
+}
+
+TEST_F(CtrlObjectTest, WritesItsStoredKeysInOrderAndReadsThemBack) {
+  TCtrlObject c;
+  c.SetName(QStringLiteral("Boton"));
+  c.SetLeft(10);
+  c.SetTop(5);
+  c.SetWidth(30);
+  c.SetHint(QStringLiteral("a\r\nb"));
+  c.SetRotation(90);  // not stored by the control
+  TProjectStream writer;
+  c.WriteBlock(&writer);
+  const QString text = QString::fromUtf16(static_cast<const char16_t*>(writer.Memory()),
+                                          static_cast<qsizetype>(writer.GetSize() / 2));
+  const QString expected = QStringLiteral(
+      "[TCtrlObject:Boton]\r\n   Anchors=3\r\n   PosLT=10,5\r\n   PosRB=40,25\r\n   Dimen=30,20\r\n"
+      "   BrdSize=1\r\n   TabStop=0\r\n   Background=$FF00000F\r\n   BackgAlpha=255\r\n   Locked=0\r\n"
+      "   Enabled=1\r\n   Hint=a\u0001\u0002b\r\n   ShowHint=1\r\n   BiDiMode=-1\r\n[End]\r\n");
+  EXPECT_EQ(text, expected);
+
+  // The stored points are only stored: the position follows when the container applies the anchors.
+  writer.Seek(0, soBeginning);
+  QString header;
+  ReadStreamLine(&writer, header);
+  TCtrlObject back;
+  back.ReadBlock(&writer);
+  EXPECT_EQ(back.PosLT(), (TPoint{10, 5}));
+  EXPECT_EQ(back.Dimen(), (TSize{30, 20}));
+  EXPECT_EQ(back.Left(), 0);
+  EXPECT_EQ(back.Hint(), QStringLiteral("a\r\nb"));
+  EXPECT_TRUE(back.GetShowHint());
+  back.ApplyAnchors(100, 100);
+  EXPECT_EQ(back.Left(), 10);
+  EXPECT_EQ(back.Width(), 30);
 }
 
 TEST_F(CtrlObjectTest, HintAndLayoutEdges) {
