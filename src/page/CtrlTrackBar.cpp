@@ -2,8 +2,7 @@
 
 #include "common/PictureUtils.h"
 #include "platform/gdiplus/Gdiplus.h"
-#include "shell/ActionBase.h"
-#include "shell/WndContainer.h"
+#include "page/CtrlOwner.h"
 
 #include <algorithm>
 #include <limits>
@@ -113,8 +112,10 @@ bool TCtrlTrackBar::TakeChanged() {
 void TCtrlTrackBar::NotifyChange(int32_t kind) {
   // The record's parameter is pointer-sized: on the 64-bit targets it carries the whole position.
   static_assert(sizeof(intptr_t) >= sizeof(int64_t), "the command parameter must hold a 64-bit position");
-  if (OwnerWindow() != nullptr && FCommand != 0)
-    OwnerWindow()->DispatchCommand(new TActionBase(OwnerWindow(), FCommand, intptr_t(FPosition), kind));
+  if (TCtrlOwnerWindow* window = OwnerWindow(); window != nullptr && FCommand != 0) {
+    // The sender is the window object itself, whichever of its bases the register is.
+    window->DispatchControlCommand(dynamic_cast<void*>(window), FCommand, intptr_t(FPosition), kind);
+  }
   if (FOnChange) FOnChange(this, FCommand, FPosition, kind);
 }
 
