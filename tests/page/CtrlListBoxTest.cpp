@@ -214,6 +214,22 @@ TEST_F(ListFixture, PaintsTheSelectedRowAndCustomPainter) {
   EXPECT_EQ(painted, (std::vector<std::pair<int32_t, bool>>{{0, false}, {1, true}, {2, false}}));
   EXPECT_EQ(canvas.At(60, RowY(1)), 0xFFDCDCDCu);  // the selection back colour
   EXPECT_EQ(canvas.At(60, RowY(0)), 0xFFFFFFFFu);  // the list fills nothing else
+
+  // Text colours by state: selected and hot rows in blue 192, a pressed hot row in (0, 128, 220).
+  std::vector<uint32_t> colours;
+  list->SetOnDrawItem([&](Gdiplus::Graphics*, const TListItemPaintInfo& info) {
+    Gdiplus::Color c;
+    static_cast<Gdiplus::SolidBrush*>(info.Brush)->GetColor(&c);
+    colours.push_back(c.GetValue());
+  });
+  list->MouseMove(20, RowY(2));
+  list->PaintControl(&canvas.Graphics, 0, 0, 2);
+  EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF000000, 0xFF0000C0, 0xFF0000C0}));
+  colours.clear();
+  list->MouseDown(20, RowY(2));
+  list->PaintControl(&canvas.Graphics, 0, 0, 2);
+  EXPECT_EQ(colours, (std::vector<uint32_t>{0xFF000000, 0xFF0000C0, 0xFF0080DC}));
+  list->MouseUp(20, RowY(2));
 }
 
 }  // namespace
