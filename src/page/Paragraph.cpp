@@ -1,5 +1,6 @@
 #include "page/Paragraph.h"
 
+#include "page/CtrlCommon.h"
 #include "page/ParaParser.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -152,21 +153,12 @@ void TParagraph::Draw(Gdiplus::Graphics* graphics, float x, float y) {
 
 namespace {
 
-// The pens of outlined buttons: grey at rest, dotted black while the pointer rests on it, black while
-// pressed.
-// FIXME: switch to the shared pens of the control resources (DarkBorderPen, DotPen, BlackPen) once they
-// are in the page library; these have the same colours, width and dash style.
+// The shared pens of outlined buttons: grey at rest, dotted black while the pointer rests on it, black while
+// pressed. Null before the control resources exist.
 const Gdiplus::Pen* ButtonOutlinePen(int state) {
-  static const Gdiplus::Pen grey(Gdiplus::Color(0xFF808080), 1.0f);
-  static const Gdiplus::Pen black(Gdiplus::Color(0xFF000000), 1.0f);
-  static const Gdiplus::Pen* dotted = [] {
-    static Gdiplus::Pen pen(Gdiplus::Color(0xFF000000), 1.0f);
-    pen.SetDashStyle(Gdiplus::DashStyleDot);
-    return &pen;
-  }();
-  if (state == TParaButton::bsHot) return dotted;
-  if (state == TParaButton::bsPressed) return &black;
-  return &grey;
+  if (state == TParaButton::bsHot) return DotPen;
+  if (state == TParaButton::bsPressed) return BlackPen;
+  return DarkBorderPen;
 }
 
 }  // namespace
@@ -192,7 +184,8 @@ void TParagraph::Paint(Gdiplus::Graphics* graphics, const TParaDrawList& list) {
         break;
       }
       case TParaDrawOp::dkButtonOutline:
-        graphics->DrawRectangle(ButtonOutlinePen(op.Index), Gdiplus::RectF(op.X, op.Y, op.Width, op.Height));
+        if (const Gdiplus::Pen* pen = ButtonOutlinePen(op.Index))
+          graphics->DrawRectangle(pen, Gdiplus::RectF(op.X, op.Y, op.Width, op.Height));
         break;
       case TParaDrawOp::dkTabImage: {
         if (op.Index < 0 || op.Index > 48) break;
