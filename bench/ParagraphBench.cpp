@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -27,15 +28,19 @@ struct TRun {
   TColor Color = 0;
 };
 
+// Words of 2 to 10 random letters, so that the measurer's memory of words and prefixes helps no more than
+// it does with real text.
 std::vector<TRun> SampleRuns() {
-  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
-                                      "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore",
-                                      "et", "dolore", "magna", "aliqua", "enim"};
+  std::mt19937 random(2026);
   std::vector<TRun> runs;
   int chars = 0;
   for (int i = 0; chars < 2500; ++i) {
     TRun run;
-    for (int w = 0; w < 6; ++w) run.Text += QString::fromLatin1(words[(i * 7 + w * 3) % 20]) + u' ';
+    for (int w = 0; w < 6; ++w) {
+      const int length = 2 + int(random() % 9);
+      for (int k = 0; k < length; ++k) run.Text += QChar(u'a' + char16_t(random() % 26));
+      run.Text += u' ';
+    }
     run.Bold = i % 3 == 1;
     run.Italic = i % 5 == 2;
     run.Color = i % 4 == 3 ? TColor(0x2040C0) : 0;

@@ -121,10 +121,14 @@ TGdiParaMeasurer::TGdiParaMeasurer(Gdiplus::Graphics* graphics)
 TGdiParaMeasurer::~TGdiParaMeasurer() = default;
 
 TParaSize TGdiParaMeasurer::MeasureText(const QString& text, TFontFormat* format) {
+  QHash<QString, TParaSize>& sizes = FSizes[format];
+  if (auto it = sizes.constFind(text); it != sizes.constEnd()) return *it;
   Gdiplus::RectF box;
   FGraphics->MeasureString(text, int(text.size()), format->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(),
                            &box);
-  return TParaSize{box.Width, box.Height};
+  const TParaSize size{box.Width, box.Height};
+  sizes.insert(text, size);
+  return size;
 }
 
 float TGdiParaMeasurer::SpaceWidth(TFontFormat* format) { return format->GetSpaceWidth(FGraphics); }
