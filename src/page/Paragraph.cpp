@@ -8,7 +8,7 @@
 
 
 TParagraph::TParagraph() : FFont(std::make_unique<TFontFormat>()) {
-  const TParaSettings& settings = ParagraphSettings();
+  const TPageSettings& settings = PageSettings();
   FFont->SetFace(settings.DefFontFace);
   FFont->SetSize(float(settings.DefFontsize));
 }
@@ -79,7 +79,7 @@ void TParagraph::Layout(TParaMeasurer& measurer) {
 
 int TParagraph::DrawStringFormatFlags() {
   int flags = Gdiplus::StringFormat::GenericTypographic()->GetFormatFlags();
-  const int mode = ParagraphSettings().DefBiDiMode;
+  const int mode = PageSettings().DefBiDiMode;
   if (mode == 0)
     flags &= ~Gdiplus::StringFormatFlagsDirectionRightToLeft;
   else if (mode == 1)

@@ -18,7 +18,7 @@ class ParagraphPaint : public ::testing::Test {
  protected:
   void SetUp() override {
     InitControlResources();
-    ParagraphSettings() = TParaSettings();
+    PageSettings() = TPageSettings();
     ParagraphPictures() = TParaPictures();
     // A green 8 x 8 bullet as bullet picture 3.
     for (int y = 0; y < 8; ++y)
