@@ -4,6 +4,7 @@
 #include "platform/ibx/IBScript.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -145,6 +146,9 @@ bool TTestServer::Start(const QString& folder, const QString& user, const QStrin
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("FIREBIRD"), folder);
+  // A lock folder of its own keeps it apart from any other server or embedded user on the machine.
+  QDir(folder).mkpath(QStringLiteral("lock"));
+  env.insert(QStringLiteral("FIREBIRD_LOCK"), folder + QStringLiteral("/lock"));
   FImpl->Process.setProcessEnvironment(env);
   FImpl->Process.setProcessChannelMode(QProcess::MergedChannels);
   FImpl->Process.start(QStringLiteral("/usr/sbin/firebird"), {});

@@ -1,7 +1,11 @@
 #include "common/DBaseStream.h"
 
+#include "common/ConnectionIBX.h"
 #include "common/ResStrings.h"
+#include "common/SqlUtils.h"
 #include "common/Utils.h"
+#include "platform/ibx/IBBlob.h"
+#include "platform/rtl/Collate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -73,3 +77,76 @@ int TDecBaseStream::Prepare() {
   Prepared = true;
   return 0;
 }
+
+// --- TDBaseStream ---
+
+std::recursive_mutex& ContentStreamLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+TDBaseStream::TDBaseStream() { ContentStreamLock().lock(); }
+
+TDBaseStream::~TDBaseStream() {
+  BlobStream.reset();
+  ContentStreamLock().unlock();
+}
+
+namespace {
+
+// The file-name part of a stored path: the text after its last backslash or colon.
+QString StoredFileName(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u':'));
+  return path.mid(cut + 1);
+}
+
+}  // namespace
+
+bool TDBaseStream::Open(int elementCode, const QString& fileName, TConnection* connection) {
+  BlobStream.reset();
+  if (connection == nullptr) return false;
+  connection->Connect(true);
+  TIBSQL* query = nullptr;
+  try {
+    query = connection->GetQuery();
+    SqlSetStatement(*query,
+                    QStringLiteral("SELECT E.contenido, A.nombre, E.ruta, A.archivo FROM elemento E LEFT JOIN archivo "
+                                   "A ON E.codigo= A.archivo WHERE E.codigo= :codigo or A.elemento= :elemento"));
+    SqlSetParamInt(*query, QStringLiteral("codigo"), elementCode);
+    SqlSetParamInt(*query, QStringLiteral("elemento"), elementCode);
+    SqlOpen(*query);
+    while (!query->Eof()) {
+      const QString name = SqlFieldByName(*query, QStringLiteral("archivo"))->IsNull()
+                               ? StoredFileName(SqlGetString(*query, QStringLiteral("ruta")))
+                               : SqlGetString(*query, QStringLiteral("nombre"));
+      if (SameText(name, fileName)) {
+        BlobStream = SqlCreateBlobStream(*query, SqlFieldByName(*query, QStringLiteral("contenido")), bmRead);
+        break;
+      }
+      query->Next();
+    }
+    SqlClose(*query);
+  } catch (const Exception&) {
+    BlobStream.reset();
+    // Leave the shared statement closed for its next user.
+    if (query != nullptr) {
+      try {
+        SqlClose(*query);
+      } catch (const Exception&) {
+      }
+    }
+  }
+  return BlobStream != nullptr;
+}
+
+int64_t TDBaseStream::Read(void* buffer, int64_t count) {
+  return BlobStream == nullptr ? 0 : BlobStream->Read(buffer, count);
+}
+
+int64_t TDBaseStream::Write(const void*, int64_t) { return 0; }
+
+int64_t TDBaseStream::Seek(int64_t offset, TSeekOrigin origin) {
+  return BlobStream == nullptr ? 0 : BlobStream->Seek(offset, origin);
+}
+
+int64_t TDBaseStream::GetSize() { return BlobStream == nullptr ? 0 : BlobStream->GetSize(); }

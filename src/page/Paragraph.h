@@ -1,0 +1,82 @@
+// The rich text engine: a text in the paragraph markup (ParaParser.h) with a base font, an alignment, a
+// gap below every line and a wrap width. It lays the text out into lines of nodes, reports the height and
+// the widest line, draws itself and finds the node under a point.
+//
+// Layout measures through a TParaMeasurer; drawing produces a list of drawing instructions, which the
+// painter replays on a graphics. Coordinates are pixels; Draw places the paragraph's top-left corner at
+// the point it is given, and NodeAt takes points in the coordinates of the last Draw.
+//
+// Ownership: the paragraph owns its lines, their nodes, its format list and its font.
+#pragma once
+
+#include "page/ParaObject.h"
+
+#include <QString>
+
+#include <memory>
+
+class TParaParser;
+
+class TParagraph {
+ public:
+  TParagraph();
+  virtual ~TParagraph();
+  TParagraph(const TParagraph&) = delete;
+  TParagraph& operator=(const TParagraph&) = delete;
+
+  // Called with the parser of every layout, before and after it reads the text.
+  virtual void BeforeParse(TParaParser* parser) {}
+  virtual void AfterParse(TParaParser* parser) {}
+  // Always marks the paragraph for layout, also for the same text.
+  virtual void SetText(const QString& text);
+  virtual QString GetText() const { return FText; }
+
+  // The base font copies the font given. Hosts may also change Font() directly: a changed font lays the
+  // text out again at the next Draw.
+  void SetFont(const TFontFormat* font);
+  TFontFormat* Font() const { return FFont.get(); }
+  void SetWidth(int width);
+  int Width() const { return FWidth; }
+  // 0 left, 1 centre, 2 right, 3 justify.
+  void SetAlignment(int alignment);
+  int Alignment() const { return FAlignment; }
+  // Pixels added below every line.
+  void SetRowPoints(int rowPoints);
+  int RowPoints() const { return FRowPoints; }
+  void SetAntiAlias(bool on);
+  bool AntiAlias() const { return FAntiAlias; }
+  // Whether a line feed character ends a line; written directly by the owner.
+  bool LineFeedBreaks = false;
+
+  // Results of the last layout.
+  int Height() const { return FHeight; }
+  int TextWidth() const { return FTextWidth; }
+  const TParaLines& Lines() const { return FLines; }
+  const TFontFormatList& Formats() const { return FFormats; }
+  bool NeedsLayout() const { return FLayoutNeeded || FFont->GetModified(); }
+
+  void Layout(TParaMeasurer& measurer);
+  // Lays out first when needed, then draws with the top-left corner at (x, y) into the list (which is
+  // cleared first); nodes remember where they were drawn.
+  void Draw(TParaMeasurer& measurer, TParaDrawList& out, float x, float y);
+  // The first node, line by line, whose hit test accepts the point; null when none does.
+  TParaNode* NodeAt(float x, float y) const;
+  void ClearLines();
+
+  // The string format flags text is drawn with: the typographic format's, with the right-to-left flag
+  // as the setting DefBiDiMode says.
+  static int DrawStringFormatFlags();
+
+ private:
+  TParaLines FLines;
+  TFontFormatList FFormats;
+  bool FLayoutNeeded = false;
+  std::unique_ptr<TFontFormat> FFont;
+  QString FText;
+  int FAlignment = 3;
+  int FRowPoints = 1;
+  int FWidth = 0;
+  int FHeight = 0;
+  int FTextWidth = 0;
+  bool FAntiAlias = false;
+};

@@ -1,0 +1,1036 @@
+// The graphics object: coordinate spaces, clipping, state, shapes, images and text over QPainter.
+#include "platform/gdiplus/GdiplusPrivate.h"
+#include "platform/gdiplus/GdiplusQt.h"
+
+#include <QPaintDevice>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <cmath>
+#include <numbers>
+
+namespace Gdiplus {
+
+// ---- Data ----
+
+QTransform Graphics::Data::PageTransform() const {
+  auto perUnit = [&](REAL dpi) -> qreal {
+    switch (pageUnit) {
+      case UnitPoint: return dpi / 72.0;
+      case UnitInch: return dpi;
+      case UnitDocument: return dpi / 300.0;
+      case UnitMillimeter: return dpi / 25.4;
+      case UnitDisplay: return printer ? dpi / 100.0 : 1.0;
+      default: return 1.0;
+    }
+  };
+  return QTransform::fromScale(perUnit(dpiX) * pageScale, perUnit(dpiY) * pageScale);
+}
+
+void Graphics::Data::ApplyTransform() { painter->setTransform(WorldToDevice() * baseTransform); }
+
+void Graphics::Data::ApplyClip() {
+  if (!clip) {
+    painter->setClipping(false);
+    return;
+  }
+  painter->setTransform(baseTransform);
+  painter->setClipPath(*clip);
+  ApplyTransform();
+}
+
+void Graphics::Data::ApplyRenderHints() {
+  bool aa = smoothing == SmoothingModeHighQuality || smoothing == SmoothingModeAntiAlias ||
+            smoothing == SmoothingModeAntiAlias8x8;
+  painter->setRenderHint(QPainter::Antialiasing, aa);
+  painter->setRenderHint(QPainter::TextAntialiasing, textHint != TextRenderingHintSingleBitPerPixel &&
+                                                         textHint != TextRenderingHintSingleBitPerPixelGridFit);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, interpolation != InterpolationModeNearestNeighbor);
+  painter->setCompositionMode(compositing == CompositingModeSourceCopy ? QPainter::CompositionMode_Source
+                                                                      : QPainter::CompositionMode_SourceOver);
+}
+
+namespace {
+std::unique_ptr<Graphics::Data> DataOn(QPaintDevice* device) {
+  auto d = std::make_unique<Graphics::Data>();
+  if (device == nullptr) return d;
+  d->ownPainter = std::make_unique<QPainter>();
+  if (!d->ownPainter->begin(device)) return d;
+  d->painter = d->ownPainter.get();
+  d->device = device;
+  d->printer = device->devType() == QInternal::Printer;
+  d->dpiX = REAL(device->logicalDpiX());
+  d->dpiY = REAL(device->logicalDpiY());
+  return d;
+}
+
+constexpr double kHuge = 4194304;
+}  // namespace
+
+Graphics::Graphics(Image* image) {
+  QImage* pixels = ImagePixels(image);
+  if (pixels == nullptr || pixels->isNull()) {
+    FData = std::make_unique<Data>();
+    SetStatus(InvalidParameter);
+    return;
+  }
+  FData = DataOn(pixels);
+  if (!FData->Valid()) {
+    SetStatus(OutOfMemory);
+    return;
+  }
+  FData->dpiX = image->GetHorizontalResolution();
+  FData->dpiY = image->GetVerticalResolution();
+  FData->ApplyRenderHints();
+  FData->ApplyTransform();
+}
+
+Graphics::Graphics(std::unique_ptr<Data> data) : FData(std::move(data)) {
+  if (!FData->Valid()) {
+    SetStatus(InvalidParameter);
+    return;
+  }
+  FData->ApplyRenderHints();
+  FData->ApplyTransform();
+}
+
+Graphics::~Graphics() {
+  if (FData->ownPainter) {
+    if (FData->ownPainter->isActive()) FData->ownPainter->end();
+  } else if (FData->painter != nullptr) {
+    FData->painter->setTransform(FData->baseTransform);
+    FData->painter->setClipping(false);
+  }
+}
+
+std::unique_ptr<Graphics> CreateGraphics(QPaintDevice* device) { return std::make_unique<Graphics>(DataOn(device)); }
+
+std::unique_ptr<Graphics> CreateGraphics(QPainter* painter) {
+  auto d = std::make_unique<Graphics::Data>();
+  if (painter != nullptr && painter->isActive()) {
+    d->painter = painter;
+    d->device = painter->device();
+    d->baseTransform = painter->transform();
+    d->printer = d->device->devType() == QInternal::Printer;
+    d->dpiX = REAL(d->device->logicalDpiX());
+    d->dpiY = REAL(d->device->logicalDpiY());
+  }
+  return std::make_unique<Graphics>(std::move(d));
+}
+
+Status Graphics::Flush() { return FData->Valid() ? Ok : SetStatus(InvalidParameter); }
+
+// ---- Settings ----
+
+#define VALID_OR_FAIL() \
+  if (!FData->Valid()) return SetStatus(InvalidParameter)
+
+Status Graphics::SetSmoothingMode(SmoothingMode mode) {
+  VALID_OR_FAIL();
+  if (mode < SmoothingModeDefault || mode > SmoothingModeAntiAlias8x8) return SetStatus(InvalidParameter);
+  FData->smoothing = mode == SmoothingModeDefault || mode == SmoothingModeHighSpeed ? SmoothingModeNone : mode;
+  FData->ApplyRenderHints();
+  return Ok;
+}
+SmoothingMode Graphics::GetSmoothingMode() const { return FData->smoothing; }
+
+Status Graphics::SetTextRenderingHint(TextRenderingHint hint) {
+  VALID_OR_FAIL();
+  if (hint < TextRenderingHintSystemDefault || hint > TextRenderingHintClearTypeGridFit) return SetStatus(InvalidParameter);
+  FData->textHint = hint;
+  FData->ApplyRenderHints();
+  return Ok;
+}
+TextRenderingHint Graphics::GetTextRenderingHint() const { return FData->textHint; }
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode) {
+  VALID_OR_FAIL();
+  if (mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic) return SetStatus(InvalidParameter);
+  FData->interpolation = mode == InterpolationModeDefault ? InterpolationModeBilinear : mode;
+  FData->ApplyRenderHints();
+  return Ok;
+}
+InterpolationMode Graphics::GetInterpolationMode() const { return FData->interpolation; }
+
+Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode) {
+  VALID_OR_FAIL();
+  if (mode < PixelOffsetModeDefault || mode > PixelOffsetModeHalf) return SetStatus(InvalidParameter);
+  FData->pixelOffset = mode;
+  return Ok;
+}
+PixelOffsetMode Graphics::GetPixelOffsetMode() const { return FData->pixelOffset; }
+
+Status Graphics::SetCompositingMode(CompositingMode mode) {
+  VALID_OR_FAIL();
+  if (mode != CompositingModeSourceOver && mode != CompositingModeSourceCopy) return SetStatus(InvalidParameter);
+  FData->compositing = mode;
+  FData->ApplyRenderHints();
+  return Ok;
+}
+CompositingMode Graphics::GetCompositingMode() const { return FData->compositing; }
+
+Status Graphics::SetCompositingQuality(CompositingQuality q) {
+  VALID_OR_FAIL();
+  FData->compositingQuality = q;
+  return Ok;
+}
+CompositingQuality Graphics::GetCompositingQuality() const { return FData->compositingQuality; }
+Status Graphics::SetTextContrast(unsigned contrast) { return contrast > 12 ? SetStatus(InvalidParameter) : Ok; }
+
+Status Graphics::SetRenderingOrigin(int x, int y) {
+  VALID_OR_FAIL();
+  FData->painter->setBrushOrigin(x, y);
+  return Ok;
+}
+
+REAL Graphics::GetDpiX() const { return FData->dpiX; }
+REAL Graphics::GetDpiY() const { return FData->dpiY; }
+
+// ---- Coordinate spaces ----
+
+Status Graphics::SetPageUnit(Unit unit) {
+  VALID_OR_FAIL();
+  if (unit < UnitDisplay || unit > UnitMillimeter) return SetStatus(InvalidParameter);
+  FData->pageUnit = unit;
+  FData->ApplyTransform();
+  return Ok;
+}
+Unit Graphics::GetPageUnit() const { return FData->pageUnit; }
+
+Status Graphics::SetPageScale(REAL scale) {
+  VALID_OR_FAIL();
+  if (scale <= 0) return SetStatus(InvalidParameter);
+  FData->pageScale = scale;
+  FData->ApplyTransform();
+  return Ok;
+}
+REAL Graphics::GetPageScale() const { return FData->pageScale; }
+
+Status Graphics::SetTransform(const Matrix* m) {
+  VALID_OR_FAIL();
+  if (m == nullptr) return SetStatus(InvalidParameter);
+  FData->world = ToQTransform(*m);
+  FData->ApplyTransform();
+  return Ok;
+}
+
+Status Graphics::GetTransform(Matrix* m) const {
+  if (m == nullptr) return SetStatus(InvalidParameter);
+  *m = FromQTransform(FData->world);
+  return Ok;
+}
+
+Status Graphics::ResetTransform() {
+  VALID_OR_FAIL();
+  FData->world = QTransform();
+  FData->ApplyTransform();
+  return Ok;
+}
+
+namespace {
+void Combine(QTransform& world, const QTransform& op, MatrixOrder order) {
+  world = order == MatrixOrderPrepend ? op * world : world * op;
+}
+}  // namespace
+
+Status Graphics::MultiplyTransform(const Matrix* m, MatrixOrder order) {
+  VALID_OR_FAIL();
+  if (m == nullptr) return SetStatus(InvalidParameter);
+  Combine(FData->world, ToQTransform(*m), order);
+  FData->ApplyTransform();
+  return Ok;
+}
+
+Status Graphics::TranslateTransform(REAL dx, REAL dy, MatrixOrder order) {
+  VALID_OR_FAIL();
+  Combine(FData->world, QTransform::fromTranslate(dx, dy), order);
+  FData->ApplyTransform();
+  return Ok;
+}
+
+Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
+  VALID_OR_FAIL();
+  Combine(FData->world, QTransform::fromScale(sx, sy), order);
+  FData->ApplyTransform();
+  return Ok;
+}
+
+Status Graphics::RotateTransform(REAL angle, MatrixOrder order) {
+  VALID_OR_FAIL();
+  QTransform r;
+  r.rotate(angle);
+  Combine(FData->world, r, order);
+  FData->ApplyTransform();
+  return Ok;
+}
+
+// ---- Clipping ----
+
+namespace {
+QPainterPath Huge() {
+  QPainterPath p;
+  p.addRect(QRectF(-kHuge, -kHuge, 2 * kHuge, 2 * kHuge));
+  return p;
+}
+
+// Combines a device-space clip with a new device-space shape (none = infinite).
+std::optional<QPainterPath> CombineClip(const std::optional<QPainterPath>& cur, const std::optional<QPainterPath>& shape,
+                                        CombineMode mode) {
+  QPainterPath a = cur ? *cur : Huge();
+  QPainterPath b = shape ? *shape : Huge();
+  switch (mode) {
+    case CombineModeReplace: return shape;
+    case CombineModeIntersect:
+      if (!cur) return shape;
+      if (!shape) return cur;
+      return a.intersected(b);
+    case CombineModeUnion:
+      if (!cur || !shape) return std::nullopt;
+      return a.united(b);
+    case CombineModeXor: return a.subtracted(b).united(b.subtracted(a));
+    case CombineModeExclude: return a.subtracted(b);
+    case CombineModeComplement: return b.subtracted(a);
+  }
+  return shape;
+}
+}  // namespace
+
+Status Graphics::SetClip(const RectF& rect, CombineMode mode) {
+  VALID_OR_FAIL();
+  if (mode < CombineModeReplace || mode > CombineModeComplement) return SetStatus(InvalidParameter);
+  QPainterPath p;
+  p.addRect(ToQRectF(rect));
+  FData->clip = CombineClip(FData->clip, FData->WorldToDevice().map(p), mode);
+  FData->ApplyClip();
+  return Ok;
+}
+
+Status Graphics::SetClip(const Region* region, CombineMode mode) {
+  VALID_OR_FAIL();
+  if (region == nullptr || mode < CombineModeReplace || mode > CombineModeComplement) return SetStatus(InvalidParameter);
+  std::optional<QPainterPath> shape;
+  if (!region->GetData()->infinite) shape = FData->WorldToDevice().map(region->GetData()->path);
+  FData->clip = CombineClip(FData->clip, shape, mode);
+  FData->ApplyClip();
+  return Ok;
+}
+
+Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode) {
+  VALID_OR_FAIL();
+  if (path == nullptr || mode < CombineModeReplace || mode > CombineModeComplement) return SetStatus(InvalidParameter);
+  FData->clip = CombineClip(FData->clip, FData->WorldToDevice().map(path->GetData()->path), mode);
+  FData->ApplyClip();
+  return Ok;
+}
+
+Status Graphics::SetClip(const Graphics* g, CombineMode mode) {
+  VALID_OR_FAIL();
+  if (g == nullptr) return SetStatus(InvalidParameter);
+  FData->clip = CombineClip(FData->clip, g->FData->clip, mode);
+  FData->ApplyClip();
+  return Ok;
+}
+
+Status Graphics::ResetClip() {
+  VALID_OR_FAIL();
+  FData->clip.reset();
+  FData->ApplyClip();
+  return Ok;
+}
+
+Status Graphics::TranslateClip(REAL dx, REAL dy) {
+  VALID_OR_FAIL();
+  if (FData->clip) {
+    QTransform m = FData->WorldToDevice();
+    QPointF d = m.map(QPointF(dx, dy)) - m.map(QPointF(0, 0));
+    FData->clip->translate(d);
+    FData->ApplyClip();
+  }
+  return Ok;
+}
+
+Status Graphics::GetClip(Region* region) const {
+  if (region == nullptr) return SetStatus(InvalidParameter);
+  if (!FData->clip) return region->MakeInfinite();
+  region->MakeEmpty();
+  region->GetData()->path = FData->WorldToDevice().inverted().map(*FData->clip);
+  return Ok;
+}
+
+Status Graphics::GetClipBounds(RectF* rect) const {
+  if (rect == nullptr) return SetStatus(InvalidParameter);
+  QRectF r = FData->clip ? FData->WorldToDevice().inverted().map(*FData->clip).boundingRect()
+                         : QRectF(-kHuge, -kHuge, 2 * kHuge, 2 * kHuge);
+  *rect = FromQRectF(r);
+  return Ok;
+}
+
+Status Graphics::GetVisibleClipBounds(RectF* rect) const {
+  if (rect == nullptr) return SetStatus(InvalidParameter);
+  if (!FData->Valid()) return SetStatus(InvalidParameter);
+  QPainterPath dev;
+  dev.addRect(QRectF(0, 0, FData->device->width(), FData->device->height()));
+  // The base transform maps the graphics' device space to the paint device.
+  dev = FData->baseTransform.inverted().map(dev);
+  if (FData->clip) dev = dev.intersected(*FData->clip);
+  *rect = FromQRectF(FData->WorldToDevice().inverted().map(dev).boundingRect());
+  return Ok;
+}
+
+bool Graphics::IsClipEmpty() const { return FData->clip && FData->clip->boundingRect().isEmpty(); }
+
+bool Graphics::IsVisible(REAL x, REAL y) const {
+  if (!FData->clip) return true;
+  return FData->clip->contains(FData->WorldToDevice().map(QPointF(x, y)));
+}
+
+bool Graphics::IsVisible(const RectF& rect) const {
+  if (!FData->clip) return true;
+  QPainterPath p;
+  p.addRect(ToQRectF(rect));
+  return FData->clip->intersects(FData->WorldToDevice().map(p));
+}
+
+// ---- State ----
+
+GraphicsState Graphics::Save() {
+  SavedState s{FData->world,    FData->pageUnit,      FData->pageScale,   FData->clip,
+               FData->smoothing, FData->textHint,     FData->interpolation, FData->pixelOffset,
+               FData->compositing, FData->compositingQuality, FData->nextState++};
+  FData->saved.push_back(s);
+  return s.id;
+}
+
+Status Graphics::Restore(GraphicsState state) {
+  VALID_OR_FAIL();
+  // Restoring a state also drops every state saved after it; an unknown state changes nothing.
+  for (size_t i = FData->saved.size(); i-- > 0;) {
+    if (FData->saved[i].id != state) continue;
+    const SavedState& s = FData->saved[i];
+    FData->world = s.world;
+    FData->pageUnit = s.pageUnit;
+    FData->pageScale = s.pageScale;
+    FData->clip = s.clip;
+    FData->smoothing = s.smoothing;
+    FData->textHint = s.textHint;
+    FData->interpolation = s.interpolation;
+    FData->pixelOffset = s.pixelOffset;
+    FData->compositing = s.compositing;
+    FData->compositingQuality = s.compositingQuality;
+    FData->saved.resize(i);
+    FData->ApplyRenderHints();
+    FData->ApplyTransform();
+    FData->ApplyClip();
+    return Ok;
+  }
+  return Ok;
+}
+
+GraphicsContainer Graphics::BeginContainer() { return Save(); }
+Status Graphics::EndContainer(GraphicsContainer state) { return Restore(state); }
+
+// ---- Shapes ----
+
+namespace {
+
+QPolygonF ToPolygon(const PointF* pts, int count) {
+  QPolygonF poly;
+  poly.reserve(count);
+  for (int i = 0; i < count; ++i) poly.append(QPointF(pts[i].X, pts[i].Y));
+  return poly;
+}
+
+QPolygonF ToPolygon(const Point* pts, int count) {
+  QPolygonF poly;
+  poly.reserve(count);
+  for (int i = 0; i < count; ++i) poly.append(QPointF(pts[i].X, pts[i].Y));
+  return poly;
+}
+
+bool ManualCaps(const Pen* pen) {
+  LineCap s = pen->GetStartCap(), e = pen->GetEndCap();
+  auto simple = [](LineCap c) { return c == LineCapFlat || c == LineCapSquare || c == LineCapRound; };
+  return !(s == e && simple(s));
+}
+
+// Draws one line cap at tip, the line arriving from the direction of from.
+void DrawCap(QPainter* p, const QBrush& brush, LineCap cap, QPointF tip, QPointF from, qreal width) {
+  QPointF d = tip - from;
+  qreal len = std::hypot(d.x(), d.y());
+  if (len == 0) return;
+  QPointF u = d / len, n(-u.y(), u.x());
+  qreal w = std::max<qreal>(width, 1);
+  QPainterPath shape;
+  switch (cap) {
+    case LineCapSquare: shape.addPolygon(QPolygonF({tip + n * w / 2, tip + n * w / 2 + u * w / 2, tip - n * w / 2 + u * w / 2, tip - n * w / 2})); break;
+    case LineCapRound: shape.addEllipse(tip, w / 2, w / 2); break;
+    case LineCapTriangle: shape.addPolygon(QPolygonF({tip + n * w / 2, tip + u * w / 2, tip - n * w / 2})); break;
+    case LineCapSquareAnchor: {
+      qreal h = w;  // anchors are twice the pen's width across
+      shape.addPolygon(QPolygonF({tip + (n + u) * h, tip + (u - n) * h, tip - (n + u) * h, tip + (n - u) * h}));
+      break;
+    }
+    case LineCapRoundAnchor: shape.addEllipse(tip, w, w); break;
+    case LineCapDiamondAnchor: shape.addPolygon(QPolygonF({tip + u * w, tip + n * w, tip - u * w, tip - n * w})); break;
+    case LineCapArrowAnchor: shape.addPolygon(QPolygonF({tip, tip - u * 2 * w + n * w, tip - u * 2 * w - n * w})); break;
+    default: return;
+  }
+  shape.closeSubpath();
+  p->fillPath(shape, brush);
+}
+
+}  // namespace
+
+Status Graphics::Clear(const Color& color) {
+  VALID_OR_FAIL();
+  QPainter* p = FData->painter;
+  p->save();
+  p->setTransform(FData->baseTransform);
+  p->setCompositionMode(QPainter::CompositionMode_Source);
+  p->fillRect(QRectF(0, 0, FData->device->width(), FData->device->height()), ToQColor(color));
+  p->restore();
+  return Ok;
+}
+
+Status Graphics::FillRectangle(const Brush* brush, const RectF& rect) {
+  VALID_OR_FAIL();
+  if (brush == nullptr) return SetStatus(InvalidParameter);
+  if (rect.Width <= 0 || rect.Height <= 0) return Ok;
+  FData->painter->fillRect(ToQRectF(rect), brush->GetCache()->brush);
+  return Ok;
+}
+
+Status Graphics::FillRectangles(const Brush* brush, const RectF* rects, int count) {
+  VALID_OR_FAIL();
+  if (brush == nullptr || rects == nullptr || count < 0) return SetStatus(InvalidParameter);
+  for (int i = 0; i < count; ++i) FillRectangle(brush, rects[i]);
+  return Ok;
+}
+
+namespace {
+// A closed shape's outline rectangle for the pen's alignment: an inset pen lies inside the shape.
+QRectF AlignedRect(const Pen* pen, const RectF& rect) {
+  QRectF r = ToQRectF(rect);
+  if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1) {
+    qreal h = pen->GetWidth() / 2.0;
+    r.adjust(h, h, -h, -h);
+  }
+  return r;
+}
+}  // namespace
+
+Status Graphics::DrawRectangle(const Pen* pen, const RectF& rect) {
+  VALID_OR_FAIL();
+  if (pen == nullptr) return SetStatus(InvalidParameter);
+  QPainter* p = FData->painter;
+  QPen qp = MakeQPen(pen);
+  qp.setJoinStyle(Qt::MiterJoin);
+  p->setPen(qp);
+  p->setBrush(Qt::NoBrush);
+  p->drawRect(AlignedRect(pen, rect));
+  return Ok;
+}
+
+Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, int count) {
+  VALID_OR_FAIL();
+  if (pen == nullptr || rects == nullptr || count < 0) return SetStatus(InvalidParameter);
+  for (int i = 0; i < count; ++i) DrawRectangle(pen, rects[i]);
+  return Ok;
+}
+
+namespace {
+void StrokeOpen(Graphics::Data& d, const Pen* pen, const QPainterPath& path, QPointF start, QPointF startFrom,
+                QPointF end, QPointF endFrom) {
+  QPainter* p = d.painter;
+  QPen qp = MakeQPen(pen);
+  bool manual = ManualCaps(pen);
+  if (manual) qp.setCapStyle(Qt::FlatCap);
+  p->setPen(qp);
+  p->setBrush(Qt::NoBrush);
+  p->drawPath(path);
+  if (manual) {
+    QBrush b = qp.brush();
+    DrawCap(p, b, pen->GetStartCap(), start, startFrom, pen->GetWidth());
+    DrawCap(p, b, pen->GetEndCap(), end, endFrom, pen->GetWidth());
+  }
+}
+}  // namespace
+
+Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
+  VALID_OR_FAIL();
+  if (pen == nullptr) return SetStatus(InvalidParameter);
+  QPainterPath path;
+  path.moveTo(x1, y1);
+  path.lineTo(x2, y2);
+  StrokeOpen(*FData, pen, path, QPointF(x1, y1), QPointF(x2, y2), QPointF(x2, y2), QPointF(x1, y1));
+  return Ok;
+}
+
+Status Graphics::DrawLines(const Pen* pen, const PointF* pts, int count) {
+  VALID_OR_FAIL();
+  if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
+  QPolygonF poly = ToPolygon(pts, count);
+  QPainterPath path;
+  path.addPolygon(poly);
+  StrokeOpen(*FData, pen, path, poly[0], poly[1], poly[count - 1], poly[count - 2]);
+  return Ok;
+}
+
+Status Graphics::DrawLines(const Pen* pen, const Point* pts, int count) {
+  if (pts == nullptr || count < 2) return SetStatus(InvalidParameter);
+  std::vector<PointF> f;
+  for (int i = 0; i < count; ++i) f.emplace_back(REAL(pts[i].X), REAL(pts[i].Y));
+  return DrawLines(pen, f.data(), count);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const PointF* pts, int count) {
+  VALID_OR_FAIL();
+  if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
+  FData->painter->setPen(MakeQPen(pen));
+  FData->painter->setBrush(Qt::NoBrush);
+  FData->painter->drawPolygon(ToPolygon(pts, count));
+  return Ok;
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const Point* pts, int count) {
+  VALID_OR_FAIL();
+  if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
+  FData->painter->setPen(MakeQPen(pen));
+  FData->painter->setBrush(Qt::NoBrush);
+  FData->painter->drawPolygon(ToPolygon(pts, count));
+  return Ok;
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const PointF* pts, int count, FillMode mode) {
+  VALID_OR_FAIL();
+  if (brush == nullptr || pts == nullptr || count < 0) return SetStatus(InvalidParameter);
+  if (count < 3) return Ok;
+  FData->painter->setPen(Qt::NoPen);
+  FData->painter->setBrush(brush->GetCache()->brush);
+  FData->painter->drawPolygon(ToPolygon(pts, count), mode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+  return Ok;
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const Point* pts, int count, FillMode mode) {
+  VALID_OR_FAIL();
+  if (brush == nullptr || pts == nullptr || count < 0) return SetStatus(InvalidParameter);
+  if (count < 3) return Ok;
+  FData->painter->setPen(Qt::NoPen);
+  FData->painter->setBrush(brush->GetCache()->brush);
+  FData->painter->drawPolygon(ToPolygon(pts, count), mode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+  return Ok;
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, const RectF& rect) {
+  VALID_OR_FAIL();
+  if (pen == nullptr) return SetStatus(InvalidParameter);
+  FData->painter->setPen(MakeQPen(pen));
+  FData->painter->setBrush(Qt::NoBrush);
+  FData->painter->drawEllipse(AlignedRect(pen, rect));
+  return Ok;
+}
+
+Status Graphics::FillEllipse(const Brush* brush, const RectF& rect) {
+  VALID_OR_FAIL();
+  if (brush == nullptr) return SetStatus(InvalidParameter);
+  FData->painter->setPen(Qt::NoPen);
+  FData->painter->setBrush(brush->GetCache()->brush);
+  FData->painter->drawEllipse(ToQRectF(rect));
+  return Ok;
+}
+
+Status Graphics::DrawArc(const Pen* pen, const RectF& rect, REAL start, REAL sweep) {
+  VALID_OR_FAIL();
+  if (pen == nullptr) return SetStatus(InvalidParameter);
+  if (rect.Width <= 0 || rect.Height <= 0) return SetStatus(InvalidParameter);
+  QPainterPath path;
+  path.arcMoveTo(ToQRectF(rect), -start);
+  path.arcTo(ToQRectF(rect), -start, -sweep);
+  QPointF a = path.pointAtPercent(0), a2 = path.pointAtPercent(0.01);
+  QPointF b = path.pointAtPercent(1), b2 = path.pointAtPercent(0.99);
+  StrokeOpen(*FData, pen, path, a, a2, b, b2);
+  return Ok;
+}
+
+Status Graphics::DrawPie(const Pen* pen, const RectF& rect, REAL start, REAL sweep) {
+  GraphicsPath path;
+  path.AddPie(rect.X, rect.Y, rect.Width, rect.Height, start, sweep);
+  return DrawPath(pen, &path);
+}
+
+Status Graphics::FillPie(const Brush* brush, const RectF& rect, REAL start, REAL sweep) {
+  GraphicsPath path;
+  path.AddPie(rect.X, rect.Y, rect.Width, rect.Height, start, sweep);
+  return FillPath(brush, &path);
+}
+
+Status Graphics::DrawBezier(const Pen* pen, const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4) {
+  VALID_OR_FAIL();
+  if (pen == nullptr) return SetStatus(InvalidParameter);
+  QPainterPath path;
+  path.moveTo(p1.X, p1.Y);
+  path.cubicTo(p2.X, p2.Y, p3.X, p3.Y, p4.X, p4.Y);
+  StrokeOpen(*FData, pen, path, QPointF(p1.X, p1.Y), QPointF(p2.X, p2.Y), QPointF(p4.X, p4.Y), QPointF(p3.X, p3.Y));
+  return Ok;
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* pts, int count, REAL tension) {
+  VALID_OR_FAIL();
+  if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
+  GraphicsPath path;
+  path.AddCurve(pts, count, tension);
+  const QPainterPath& qp = path.GetData()->path;
+  StrokeOpen(*FData, pen, qp, qp.pointAtPercent(0), qp.pointAtPercent(0.001), qp.pointAtPercent(1),
+             qp.pointAtPercent(0.999));
+  return Ok;
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const PointF* pts, int count, REAL tension) {
+  GraphicsPath path;
+  if (path.AddClosedCurve(pts, count, tension) != Ok) return SetStatus(InvalidParameter);
+  return DrawPath(pen, &path);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const PointF* pts, int count, FillMode mode, REAL tension) {
+  GraphicsPath path(mode);
+  if (path.AddClosedCurve(pts, count, tension) != Ok) return SetStatus(InvalidParameter);
+  return FillPath(brush, &path);
+}
+
+Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
+  VALID_OR_FAIL();
+  if (pen == nullptr || path == nullptr) return SetStatus(InvalidParameter);
+  FData->painter->setPen(MakeQPen(pen));
+  FData->painter->setBrush(Qt::NoBrush);
+  FData->painter->drawPath(path->GetData()->path);
+  return Ok;
+}
+
+Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
+  VALID_OR_FAIL();
+  if (brush == nullptr || path == nullptr) return SetStatus(InvalidParameter);
+  FData->painter->fillPath(path->GetData()->path, brush->GetCache()->brush);
+  return Ok;
+}
+
+Status Graphics::FillRegion(const Brush* brush, const Region* region) {
+  VALID_OR_FAIL();
+  if (brush == nullptr || region == nullptr) return SetStatus(InvalidParameter);
+  if (region->GetData()->infinite) {
+    QPainter* p = FData->painter;
+    p->save();
+    p->setTransform(FData->baseTransform);
+    p->fillRect(QRectF(0, 0, FData->device->width(), FData->device->height()), brush->GetCache()->brush);
+    p->restore();
+    return Ok;
+  }
+  FData->painter->fillPath(region->GetData()->path, brush->GetCache()->brush);
+  return Ok;
+}
+
+// ---- Images ----
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y) {
+  const QImage* px = ImagePixels(image);
+  if (px == nullptr) return SetStatus(InvalidParameter);
+  return DrawImage(image, RectF(x, y, REAL(px->width()), REAL(px->height())));
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& dest) {
+  VALID_OR_FAIL();
+  const QImage* px = ImagePixels(image);
+  if (px == nullptr) return SetStatus(InvalidParameter);
+  FData->painter->drawImage(ToQRectF(dest), *px);
+  return Ok;
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, REAL sw, REAL sh, Unit srcUnit) {
+  VALID_OR_FAIL();
+  const QImage* px = ImagePixels(image);
+  if (px == nullptr) return SetStatus(InvalidParameter);
+  if (srcUnit != UnitPixel) {
+    // Other source units are converted with the image's resolution.
+    REAL dpi = image->GetHorizontalResolution();
+    REAL f = srcUnit == UnitPoint ? dpi / 72 : srcUnit == UnitInch ? dpi : srcUnit == UnitMillimeter ? dpi / 25.4f
+             : srcUnit == UnitDocument ? dpi / 300 : 1;
+    sx *= f; sy *= f; sw *= f; sh *= f;
+  }
+  if (sw <= 0 || sh <= 0 || dest.Width == 0 || dest.Height == 0) return Ok;
+  FData->painter->drawImage(ToQRectF(dest), *px, QRectF(sx, sy, sw, sh));
+  return Ok;
+}
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL sx, REAL sy, REAL sw, REAL sh, Unit srcUnit) {
+  return DrawImage(image, RectF(x, y, sw, sh), sx, sy, sw, sh, srcUnit);
+}
+
+Status Graphics::DrawImage(Image* image, const PointF* pts, int count) {
+  VALID_OR_FAIL();
+  const QImage* px = ImagePixels(image);
+  if (px == nullptr || pts == nullptr || count != 3) return SetStatus(InvalidParameter);
+  Matrix m(RectF(0, 0, REAL(px->width()), REAL(px->height())), pts);
+  QPainter* p = FData->painter;
+  p->save();
+  p->setTransform(ToQTransform(m) * p->transform());
+  p->drawImage(QPointF(0, 0), *px);
+  p->restore();
+  return Ok;
+}
+
+// ---- Text ----
+
+namespace {
+
+struct LaidOutText {
+  QString text;
+  std::unique_ptr<QTextLayout> layout;
+  std::vector<QPointF> linePos;  // top-left of each line's glyphs, in world units
+  std::vector<qreal> lineWidth;
+  int lines = 0;
+  int fitted = 0;
+  qreal lineSpacing = 0;
+  QRectF box;
+  bool clip = false;
+  QRectF clipRect;
+};
+
+// The em size of the font in world units on this graphics.
+qreal EmInWorld(const Font& font, const Graphics::Data& g) {
+  if (font.GetUnit() == UnitWorld) return font.GetSize();
+  qreal px = FontPixelSize(font, g.dpiY);
+  qreal perUnit = g.PageTransform().m22();
+  return perUnit != 0 ? px / perUnit : px;
+}
+
+StringAlignment Flip(StringAlignment a) {
+  return a == StringAlignmentNear ? StringAlignmentFar : a == StringAlignmentFar ? StringAlignmentNear : a;
+}
+
+LaidOutText Layout(const QString& source, int length, const Font& font, const RectF& rect, const StringFormat* format,
+                   const Graphics::Data& g) {
+  LaidOutText out;
+  const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
+  QString text = length < 0 ? source : source.left(length);
+  if (fmt->GetHotkeyPrefix() != HotkeyPrefixNone) {
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (text[i] == u'&' && i + 1 < text.size()) ++i;
+      plain.append(text[i]);
+    }
+    text = plain;
+  }
+  // Line breaks: CR LF, CR or LF.
+  text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  text.replace(u'\r', QChar::LineSeparator);
+  text.replace(u'\n', QChar::LineSeparator);
+  // Text in a Symbol face: codes the stand-in face holds in its own Symbol encoding are drawn with it
+  // (it keeps the original metrics); other codes become their Unicode characters in a face that has
+  // them.
+  std::vector<std::pair<int, int>> fallbackRuns;
+  if (font.Family().IsSymbolEncoded()) {
+    static const QRawFont symbolRaw = [&] {
+      QFont probe(font.Family().RenderFamily());
+      probe.setPixelSize(12);
+      return QRawFont::fromFont(probe);
+    }();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      char16_t ch = text[i].unicode();
+      if (ch >= 0xF020 && ch <= 0xF0FF) ch = char16_t(ch - 0xF000);
+      if (symbolRaw.isValid() && ch >= 0x20 && ch <= 0xFF && symbolRaw.supportsCharacter(QChar(ch))) {
+        text[i] = QChar(ch);
+        continue;
+      }
+      text[i] = SymbolToUnicode(QString(QChar(ch)))[0];
+      if (!fallbackRuns.empty() && fallbackRuns.back().first + fallbackRuns.back().second == int(i))
+        ++fallbackRuns.back().second;
+      else
+        fallbackRuns.push_back({int(i), 1});
+    }
+  }
+  out.text = text;
+
+  const int flags = fmt->GetFormatFlags();
+  const qreal em = EmInWorld(font, g);
+  const FontFamily& fam = font.Family();
+  const qreal emUnits = std::max<int>(1, fam.GetEmHeight(font.GetStyle()));
+  out.lineSpacing = fam.IsAvailable() ? em * fam.GetLineSpacing(font.GetStyle()) / emUnits : em * 1.15;
+  const qreal ascent = fam.IsAvailable() ? em * fam.GetCellAscent(font.GetStyle()) / emUnits : em * 0.9;
+  const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
+  const bool rtl = flags & StringFormatFlagsDirectionRightToLeft;
+
+  QFont qf = MakeQFont(font, REAL(em), g.device ? g.device->logicalDpiY() : 96);
+  if (g.textHint == TextRenderingHintSingleBitPerPixel || g.textHint == TextRenderingHintSingleBitPerPixelGridFit)
+    qf.setStyleStrategy(QFont::NoAntialias);
+  if (flags & StringFormatFlagsNoFontFallback) qf.setStyleStrategy(QFont::StyleStrategy(qf.styleStrategy() | QFont::NoFontMerging));
+  out.layout = std::make_unique<QTextLayout>(text, qf, g.device);
+  QTextOption opt;
+  const bool wrap = rect.Width > 0 && !(flags & StringFormatFlagsNoWrap);
+  opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  opt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  opt.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  if (flags & StringFormatFlagsMeasureTrailingSpaces) opt.setFlags(QTextOption::IncludeTrailingSpaces);
+  if (!fmt->TabStops().empty()) {
+    QList<qreal> stops;
+    qreal pos = fmt->FirstTabOffset();
+    for (REAL t : fmt->TabStops()) {
+      pos += t;
+      stops.append(pos);
+    }
+    opt.setTabArray(stops);
+  } else {
+    opt.setTabStopDistance(em * 4);
+  }
+  out.layout->setTextOption(opt);
+  if (!fallbackRuns.empty()) {
+    QFont unicodeFace = qf;
+    unicodeFace.setFamily(QStringLiteral("DejaVu Sans"));
+    QList<QTextLayout::FormatRange> ranges;
+    for (auto [start, len] : fallbackRuns) {
+      QTextLayout::FormatRange r;
+      r.start = start;
+      r.length = len;
+      r.format.setFont(unicodeFace);
+      ranges.append(r);
+    }
+    out.layout->setFormats(ranges);
+  }
+
+  // Line count allowed by the layout height.
+  int maxLines = INT32_MAX;
+  if (rect.Height > 0) {
+    qreal n = rect.Height / out.lineSpacing;
+    maxLines = (flags & StringFormatFlagsLineLimit) ? int(std::floor(n + 1e-4)) : int(std::ceil(n - 1e-4));
+  }
+  const qreal avail = rect.Width > 0 ? std::max<qreal>(rect.Width - 2 * pad, 0) : 1e7;
+
+  out.layout->beginLayout();
+  if (!text.isEmpty()) {
+    for (;;) {
+      QTextLine line = out.layout->createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(avail);
+      if (out.lines >= maxLines) {
+        // Laid out only to end the layout; not shown.
+        continue;
+      }
+      out.fitted += line.textLength();
+      qreal w = line.naturalTextWidth();
+      if (!(flags & StringFormatFlagsMeasureTrailingSpaces)) {
+        // Trailing white space takes no room in the measured or aligned line.
+        int start = line.textStart(), end = start + line.textLength();
+        int ink = end;
+        while (ink > start && text[ink - 1].isSpace()) --ink;
+        if (ink < end) w = std::max<qreal>(0, w - std::fabs(line.cursorToX(end) - line.cursorToX(ink)));
+      }
+      // Trimming with an ellipsis is not applied; text that does not fit is clipped instead.
+      out.lineWidth.push_back(w);
+      line.setPosition(QPointF(0, out.lines * out.lineSpacing + ascent - line.ascent()));
+      ++out.lines;
+    }
+  }
+  out.layout->endLayout();
+
+  // Placement.
+  StringAlignment ha = fmt->GetAlignment(), va = fmt->GetLineAlignment();
+  if (rtl) ha = Flip(ha);
+  qreal total = out.lines * out.lineSpacing;
+  qreal top = rect.Y;
+  if (rect.Height > 0) {
+    if (va == StringAlignmentCenter) top = rect.Y + (rect.Height - total) / 2;
+    else if (va == StringAlignmentFar) top = rect.Y + rect.Height - total;
+  } else {
+    if (va == StringAlignmentCenter) top = rect.Y - total / 2;
+    else if (va == StringAlignmentFar) top = rect.Y - total;
+  }
+  qreal minX = 1e18, maxX = -1e18;
+  for (int i = 0; i < out.lines; ++i) {
+    qreal w = out.lineWidth[size_t(i)];
+    qreal x;
+    if (rect.Width > 0) {
+      x = ha == StringAlignmentNear ? rect.X + pad : ha == StringAlignmentCenter ? rect.X + (rect.Width - w) / 2
+                                                                                : rect.X + rect.Width - pad - w;
+    } else {
+      x = ha == StringAlignmentNear ? rect.X + pad : ha == StringAlignmentCenter ? rect.X - w / 2 : rect.X - pad - w;
+    }
+    // The glyphs of a line may start right of its origin (right-to-left text); align the ink start.
+    QTextLine line = out.layout->lineAt(i);
+    qreal inkStart = line.naturalTextRect().x();
+    out.linePos.push_back(QPointF(x - inkStart, top));
+    minX = std::min(minX, x - pad);
+    maxX = std::max(maxX, x + w + pad);
+  }
+  if (out.lines == 0)
+    out.box = QRectF(rect.X, rect.Y, 0, 0);
+  else {
+    qreal h = total;
+    if (rect.Height > 0 && h > rect.Height) h = rect.Height;
+    out.box = QRectF(minX, std::max<qreal>(top, rect.Height > 0 ? rect.Y : top), maxX - minX, h);
+  }
+  out.clip = rect.Width > 0 && rect.Height > 0 && !(flags & StringFormatFlagsNoClip);
+  out.clipRect = ToQRectF(rect);
+  return out;
+}
+
+}  // namespace
+
+Status Graphics::DrawString(const QString& text, int length, const Font* font, const RectF& layoutRect,
+                            const StringFormat* format, const Brush* brush) {
+  VALID_OR_FAIL();
+  if (font == nullptr || brush == nullptr) return SetStatus(InvalidParameter);
+  if (!font->IsAvailable()) return SetStatus(InvalidParameter);
+  LaidOutText t = Layout(text, length, *font, layoutRect, format, *FData);
+  if (t.lines == 0) return Ok;
+  QPainter* p = FData->painter;
+  p->save();
+  if (t.clip) p->setClipRect(t.clipRect, Qt::IntersectClip);
+  p->setPen(QPen(brush->GetCache()->brush, 0));
+  for (int i = 0; i < t.lines; ++i) t.layout->lineAt(i).draw(p, t.linePos[size_t(i)]);
+  p->restore();
+  return Ok;
+}
+
+Status Graphics::DrawString(const QString& text, int length, const Font* font, const PointF& origin,
+                            const StringFormat* format, const Brush* brush) {
+  return DrawString(text, length, font, RectF(origin.X, origin.Y, 0, 0), format, brush);
+}
+
+Status Graphics::MeasureString(const QString& text, int length, const Font* font, const RectF& layoutRect,
+                               const StringFormat* format, RectF* box, int* fitted, int* lines) const {
+  if (font == nullptr || box == nullptr) return SetStatus(InvalidParameter);
+  if (!font->IsAvailable()) return SetStatus(InvalidParameter);
+  LaidOutText t = Layout(text, length, *font, layoutRect, format, *FData);
+  *box = FromQRectF(t.box);
+  if (fitted) *fitted = t.fitted;
+  if (lines) *lines = t.lines;
+  return Ok;
+}
+
+Status Graphics::MeasureString(const QString& text, int length, const Font* font, const PointF& origin,
+                               const StringFormat* format, RectF* box) const {
+  return MeasureString(text, length, font, RectF(origin.X, origin.Y, 0, 0), format, box);
+}
+
+Status Graphics::MeasureCharacterRanges(const QString& text, int length, const Font* font, const RectF& layoutRect,
+                                        const StringFormat* format, int regionCount, Region* regions) const {
+  if (font == nullptr || format == nullptr || regions == nullptr) return SetStatus(InvalidParameter);
+  const auto& ranges = format->Ranges();
+  if (regionCount < int(ranges.size())) return SetStatus(InvalidParameter);
+  LaidOutText t = Layout(text, length, *font, layoutRect, format, *FData);
+  for (size_t r = 0; r < ranges.size(); ++r) {
+    regions[r].MakeEmpty();
+    int first = ranges[r].First, last = ranges[r].First + ranges[r].Length;
+    for (int i = 0; i < t.lines; ++i) {
+      QTextLine line = t.layout->lineAt(i);
+      int a = std::max(first, line.textStart()), b = std::min(last, line.textStart() + line.textLength());
+      if (a >= b) continue;
+      qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
+      QPointF pos = t.linePos[size_t(i)];
+      RectF rr(REAL(pos.x() + std::min(x1, x2)), REAL(pos.y() + i * t.lineSpacing), REAL(std::fabs(x2 - x1)),
+               REAL(t.lineSpacing));
+      regions[r].Union(rr);
+    }
+  }
+  return Ok;
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,110 @@
+// Internal to the drawing layer: the Qt objects behind the public classes and the conversions between
+// the layer's types and Qt's.
+#pragma once
+
+#include "platform/gdiplus/Gdiplus.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRectF>
+#include <QTransform>
+
+#include <map>
+#include <optional>
+
+class TStream;
+
+namespace Gdiplus {
+
+inline QColor ToQColor(const Color& c) { return QColor(c.GetR(), c.GetG(), c.GetB(), c.GetA()); }
+inline QRectF ToQRectF(const RectF& r) { return QRectF(r.X, r.Y, r.Width, r.Height); }
+inline RectF FromQRectF(const QRectF& r) {
+  return RectF(REAL(r.x()), REAL(r.y()), REAL(r.width()), REAL(r.height()));
+}
+QTransform ToQTransform(const Matrix& m);
+Matrix FromQTransform(const QTransform& t);
+
+struct Brush::Cache {
+  QBrush brush;
+};
+
+struct GraphicsPath::Data {
+  QPainterPath path;
+  bool figureOpen = false;  // a line or arc added now joins the current figure
+};
+
+struct Region::Data {
+  bool infinite = true;
+  QPainterPath path;  // meaningful when not infinite
+};
+
+struct Image::Data {
+  std::vector<QImage> frames;          // decoded frames, ARGB32 premultiplied or RGB32
+  std::vector<int> delaysCs;           // per frame, hundredths of a second
+  unsigned activeFrame = 0;
+  PixelFormat pixelFormat = PixelFormat32bppARGB;
+  GUID rawFormat;
+  bool multiPage = false;              // frames are pages (TIFF) rather than time frames
+  std::map<PROPID, std::pair<uint16_t, QByteArray>> properties;
+  std::unique_ptr<TStream> ownedStream;  // the stream an owning FromStream was given
+  uint8_t* externalBits = nullptr;     // memory a bitmap was made over (not owned)
+  QImage& Current() { return frames[activeFrame]; }
+  const QImage& Current() const { return frames[activeFrame]; }
+  bool Valid() const { return !frames.empty() && !frames[activeFrame].isNull(); }
+};
+
+struct SavedState {
+  QTransform world;
+  Unit pageUnit;
+  REAL pageScale;
+  std::optional<QPainterPath> clip;  // device space; none = infinite
+  SmoothingMode smoothing;
+  TextRenderingHint textHint;
+  InterpolationMode interpolation;
+  PixelOffsetMode pixelOffset;
+  CompositingMode compositing;
+  CompositingQuality compositingQuality;
+  unsigned id;
+};
+
+struct Graphics::Data {
+  std::unique_ptr<QPainter> ownPainter;
+  QPainter* painter = nullptr;       // ownPainter or a borrowed one
+  QPaintDevice* device = nullptr;
+  QTransform baseTransform;           // the device transform the painter had when we took it
+  bool printer = false;
+  REAL dpiX = 96, dpiY = 96;
+  QTransform world;
+  Unit pageUnit = UnitDisplay;
+  REAL pageScale = 1;
+  std::optional<QPainterPath> clip;
+  SmoothingMode smoothing = SmoothingModeNone;
+  TextRenderingHint textHint = TextRenderingHintSystemDefault;
+  InterpolationMode interpolation = InterpolationModeBilinear;
+  PixelOffsetMode pixelOffset = PixelOffsetModeDefault;
+  CompositingMode compositing = CompositingModeSourceOver;
+  CompositingQuality compositingQuality = CompositingQualityDefault;
+  std::vector<SavedState> saved;
+  unsigned nextState = 1;
+
+  // World and page mapping to device pixels (without the base transform).
+  QTransform PageTransform() const;
+  QTransform WorldToDevice() const { return world * PageTransform(); }
+  bool Valid() const { return painter != nullptr && painter->isActive(); }
+  void ApplyRenderHints();
+  void ApplyClip();
+  void ApplyTransform();
+};
+
+// Font resolution.
+QFont MakeQFont(const Font& font, REAL size, int deviceDpi);
+REAL FontPixelSize(const Font& font, REAL dpi);
+QBrush MakeQBrush(const Brush* brush);
+QPen MakeQPen(const Pen* pen);
+
+}  // namespace Gdiplus

@@ -1,0 +1,285 @@
+#include "platform/vcl/Controls.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kControlClass = QStringLiteral("TWinControl");
+
+void RegisterControlClass(WNDPROC proc) {
+  WNDCLASSEXW wc;
+  if (GetClassInfoExW(nullptr, kControlClass, &wc)) return;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kControlClass;
+  RegisterClassExW(&wc);
+}
+
+int ShiftFromKeys(WPARAM keys) {
+  int shift = 0;
+  if (keys & MK_SHIFT) shift |= ssShift;
+  if (keys & MK_CONTROL) shift |= ssCtrl;
+  if (keys & MK_LBUTTON) shift |= ssLeft;
+  if (keys & MK_RBUTTON) shift |= ssRight;
+  if (keys & MK_MBUTTON) shift |= ssMiddle;
+  return shift;
+}
+
+}  // namespace
+
+// ---- TComponent --------------------------------------------------------------------------------------
+
+TComponent::TComponent(TComponent* owner) : FOwner(owner) {
+  if (FOwner != nullptr) FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+  // Owned components go last first; each one leaves this list as it is freed.
+  while (!FComponents.empty()) {
+    TComponent* last = FComponents.back();
+    last->FOwner = nullptr;
+    FComponents.pop_back();
+    delete last;
+  }
+  if (FOwner != nullptr) {
+    auto& siblings = FOwner->FComponents;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+}
+
+TComponent* TComponent::Component(int index) const {
+  return index >= 0 && index < ComponentCount() ? FComponents[static_cast<size_t>(index)] : nullptr;
+}
+
+// ---- TWinControl -------------------------------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner) : TComponent(owner) {}
+
+TWinControl::~TWinControl() {
+  FDestroying = true;
+  for (TWinControl* child : FControls) child->FParent = nullptr;
+  FControls.clear();
+  DestroyHandle();
+  if (FParent != nullptr) {
+    auto& siblings = FParent->FControls;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+}
+
+void TWinControl::SetParent(TWinControl* parent) {
+  if (parent == FParent || parent == this) return;
+  if (FParent != nullptr) {
+    auto& siblings = FParent->FControls;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  FParent = parent;
+  if (FParent != nullptr) FParent->FControls.push_back(this);
+  if (FHandle != nullptr) {
+    HWND parentHandle = ParentHandle();
+    if (parentHandle != nullptr) ::SetParent(FHandle, parentHandle);
+    else DestroyHandle();
+  }
+}
+
+void TWinControl::SetParentWindow(HWND parent) {
+  FParentWindow = parent;
+  if (FHandle != nullptr && FParent == nullptr && parent != nullptr) ::SetParent(FHandle, parent);
+}
+
+HWND TWinControl::ParentHandle() {
+  if (FParent != nullptr) return FParent->Handle();
+  return FParentWindow;
+}
+
+void TWinControl::CreateParams(TCreateParams& params) {
+  params.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  params.ExStyle = 0;
+  params.X = FLeft;
+  params.Y = FTop;
+  params.Width = FWidth;
+  params.Height = FHeight;
+  params.WndParent = ParentHandle();
+}
+
+HWND TWinControl::Handle() {
+  if (FHandle != nullptr || FDestroying) return FHandle;
+  RegisterControlClass(&TWinControl::ClassProc);
+  TCreateParams params;
+  CreateParams(params);
+  if ((params.Style & WS_CHILD) && params.WndParent == nullptr) return nullptr;
+  if (FEnabled == false) params.Style |= WS_DISABLED;
+  HWND h = CreateWindowExW(params.ExStyle, kControlClass, params.Caption, params.Style, params.X, params.Y,
+                           params.Width, params.Height, params.WndParent, nullptr, nullptr, this);
+  FHandle = h;  // null again when creation failed
+  if (h == nullptr) return nullptr;
+  CreateWnd();
+  if (FHandle != nullptr && FVisible) ShowWindow(FHandle, SW_SHOWNA);
+  return FHandle;
+}
+
+void TWinControl::CreateWnd() {}
+
+void TWinControl::DestroyHandle() {
+  if (FHandle == nullptr) return;
+  HWND h = FHandle;
+  FHandle = nullptr;
+  SetWindowLongPtrW(h, GWLP_USERDATA, 0);  // the dying window no longer reaches this object
+  DestroyWindow(h);
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
+  FLeft = left;
+  FTop = top;
+  FWidth = width;
+  FHeight = height;
+  if (FHandle != nullptr) MoveWindow(FHandle, left, top, width, height, TRUE);
+  else Resize();
+}
+
+void TWinControl::SetVisible(bool visible) {
+  if (visible == FVisible) return;
+  FVisible = visible;
+  if (FHandle != nullptr) ShowWindow(FHandle, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWinControl::SetEnabled(bool enabled) {
+  if (enabled == FEnabled) return;
+  FEnabled = enabled;
+  if (FHandle != nullptr) EnableWindow(FHandle, enabled ? TRUE : FALSE);
+}
+
+void TWinControl::Invalidate() {
+  if (FHandle != nullptr) ::InvalidateRect(FHandle, nullptr, FALSE);
+}
+
+void TWinControl::InvalidateRect(const TRect& rect) {
+  if (FHandle != nullptr) ::InvalidateRect(FHandle, &rect, FALSE);
+}
+
+void TWinControl::Update() {
+  if (FHandle != nullptr) UpdateWindow(FHandle);
+}
+
+void TWinControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
+void TWinControl::SetFocus() {
+  if (HWND h = Handle()) ::SetFocus(h);
+}
+
+bool TWinControl::Focused() const { return FHandle != nullptr && GetFocus() == FHandle; }
+
+TPoint TWinControl::ClientToScreen(const TPoint& point) {
+  TPoint p = point;
+  if (HWND h = Handle()) ::ClientToScreen(h, &p);
+  return p;
+}
+
+TPoint TWinControl::ScreenToClient(const TPoint& point) {
+  TPoint p = point;
+  if (HWND h = Handle()) ::ScreenToClient(h, &p);
+  return p;
+}
+
+LRESULT TWinControl::ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+  }
+  auto* control = reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (control == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    // Destroyed from outside (with its parent window): the control lives on without a window.
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (control->FHandle == hwnd) control->FHandle = nullptr;
+    return 0;
+  }
+  if (control->FHandle == nullptr) control->FHandle = hwnd;  // messages of the creation itself
+  TMessage message{msg, wParam, lParam, 0};
+  control->WndProc(message);
+  return message.Result;
+}
+
+void TWinControl::WndProc(TMessage& m) {
+  const int x = GET_X_LPARAM(m.LParam);
+  const int y = GET_Y_LPARAM(m.LParam);
+  switch (m.Msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(FHandle, &ps);
+      struct End {
+        HWND h;
+        PAINTSTRUCT* ps;
+        ~End() { EndPaint(h, ps); }
+      } end{FHandle, &ps};
+      PaintWindow(dc);
+      return;
+    }
+    case WM_SIZE:
+      FWidth = LOWORD(static_cast<uintptr_t>(m.LParam));
+      FHeight = HIWORD(static_cast<uintptr_t>(m.LParam));
+      Resize();
+      return;
+    case WM_MOVE:
+      FLeft = x;
+      FTop = y;
+      return;
+    case WM_LBUTTONDOWN: MouseDown(TMouseButton::mbLeft, ShiftFromKeys(m.WParam), x, y); return;
+    case WM_LBUTTONDBLCLK: MouseDown(TMouseButton::mbLeft, ShiftFromKeys(m.WParam) | ssDouble, x, y); return;
+    case WM_RBUTTONDOWN: MouseDown(TMouseButton::mbRight, ShiftFromKeys(m.WParam), x, y); return;
+    case WM_MBUTTONDOWN: MouseDown(TMouseButton::mbMiddle, ShiftFromKeys(m.WParam), x, y); return;
+    case WM_LBUTTONUP: MouseUp(TMouseButton::mbLeft, ShiftFromKeys(m.WParam), x, y); return;
+    case WM_RBUTTONUP: MouseUp(TMouseButton::mbRight, ShiftFromKeys(m.WParam), x, y); return;
+    case WM_MBUTTONUP: MouseUp(TMouseButton::mbMiddle, ShiftFromKeys(m.WParam), x, y); return;
+    case WM_MOUSEMOVE: MouseMove(ShiftFromKeys(m.WParam), x, y); return;
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+      WORD key = static_cast<WORD>(m.WParam);
+      if (m.Msg == WM_KEYDOWN) KeyDown(key, 0);
+      else KeyUp(key, 0);
+      if (key != 0) DefaultHandler(m);
+      return;
+    }
+    case WM_CHAR: {
+      QChar ch(static_cast<char16_t>(m.WParam));
+      KeyPress(ch);
+      if (!ch.isNull()) DefaultHandler(m);
+      return;
+    }
+    default: DefaultHandler(m); return;
+  }
+}
+
+void TWinControl::DefaultHandler(TMessage& m) {
+  m.Result = FHandle != nullptr ? DefWindowProcW(FHandle, m.Msg, m.WParam, m.LParam) : 0;
+}
+
+void TWinControl::PaintWindow(HDC) {}
+
+void TWinControl::Resize() {
+  if (OnResize) OnResize(this);
+}
+
+void TWinControl::MouseDown(TMouseButton button, int shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TWinControl::MouseUp(TMouseButton button, int shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TWinControl::MouseMove(int shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TWinControl::KeyDown(WORD&, int) {}
+void TWinControl::KeyUp(WORD&, int) {}
+void TWinControl::KeyPress(QChar&) {}
+
+// ---- TScrollingWinControl ----------------------------------------------------------------------------
+
+TScrollingWinControl::TScrollingWinControl(TComponent* owner) : TWinControl(owner) {}

@@ -1,0 +1,157 @@
+// Components and windowed controls of the class library: ownership of components, and the windowed control
+// that hosts the program's drawn controls (a native window with a window procedure whose messages become
+// virtual operations: resize, paint, mouse and keys). The scrolling control is the base of the page view.
+//
+// Coordinates: Left/Top are in the parent control's client pixels (screen pixels without a parent);
+// mouse operations receive client pixels. The control owns its native window.
+#pragma once
+
+#include "platform/win32/Window.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// A component frees the components it owns when it is freed.
+class TComponent {
+ public:
+  explicit TComponent(TComponent* owner);
+  virtual ~TComponent();
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return FOwner; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Component(int index) const;
+  const QString& Name() const { return FName; }
+  void SetName(const QString& name) { FName = name; }
+
+ private:
+  TComponent* FOwner;
+  std::vector<TComponent*> FComponents;
+  QString FName;
+};
+
+// A message as a control's window procedure sees it.
+struct TMessage {
+  UINT Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+};
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+// Shift state bits of mouse and key events.
+constexpr int ssShift = 1;
+constexpr int ssAlt = 2;
+constexpr int ssCtrl = 4;
+constexpr int ssLeft = 8;
+constexpr int ssRight = 16;
+constexpr int ssMiddle = 32;
+constexpr int ssDouble = 64;
+
+struct TCreateParams {
+  QString Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  HWND WndParent = nullptr;
+  UINT ClassStyle = 0;
+};
+
+class TWinControl : public TComponent {
+ public:
+  explicit TWinControl(TComponent* owner);
+  ~TWinControl() override;
+
+  // The parent control, or a foreign parent window when the control sits in a window that is not a control.
+  TWinControl* Parent() const { return FParent; }
+  void SetParent(TWinControl* parent);
+  HWND ParentWindow() const { return FParentWindow; }
+  void SetParentWindow(HWND parent);
+
+  // The native window, created on first use; null when it cannot be created (no parent window yet).
+  HWND Handle();
+  bool HandleAllocated() const { return FHandle != nullptr; }
+  void DestroyHandle();
+
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  int ClientWidth() const { return FWidth; }
+  int ClientHeight() const { return FHeight; }
+  virtual void SetBounds(int left, int top, int width, int height);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool visible);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool enabled);
+
+  void Invalidate();
+  void InvalidateRect(const TRect& rect);
+  void Update();
+  void Repaint();
+  void SetFocus();
+  bool Focused() const;
+  TPoint ClientToScreen(const TPoint& point);
+  TPoint ScreenToClient(const TPoint& point);
+
+  // Events, called by the default mouse and resize handling.
+  std::function<void(TWinControl* sender, TMouseButton button, int shift, int x, int y)> OnMouseDown;
+  std::function<void(TWinControl* sender, TMouseButton button, int shift, int x, int y)> OnMouseUp;
+  std::function<void(TWinControl* sender, int shift, int x, int y)> OnMouseMove;
+  std::function<void(TWinControl* sender)> OnResize;
+
+  // The window procedure: maps the messages to the virtual operations below; DefaultHandler gives the
+  // platform's default answer.
+  virtual void WndProc(TMessage& message);
+  void DefaultHandler(TMessage& message);
+
+ protected:
+  // The native window's creation parameters (child window with clipping; the control's bounds).
+  virtual void CreateParams(TCreateParams& params);
+  // Runs right after the native window exists.
+  virtual void CreateWnd();
+  // Paints the client area into the given device context; the base paints nothing.
+  virtual void PaintWindow(HDC dc);
+  virtual void Resize();
+  virtual void MouseDown(TMouseButton button, int shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, int shift, int x, int y);
+  virtual void MouseMove(int shift, int x, int y);
+  virtual void KeyDown(WORD& key, int shift);
+  virtual void KeyUp(WORD& key, int shift);
+  virtual void KeyPress(QChar& key);
+
+ private:
+  static LRESULT ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  HWND ParentHandle();
+
+  TWinControl* FParent = nullptr;
+  HWND FParentWindow = nullptr;
+  HWND FHandle = nullptr;
+  std::vector<TWinControl*> FControls;  // child controls, not owned (owners free them)
+  int FLeft = 0;
+  int FTop = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  bool FVisible = true;
+  bool FEnabled = true;
+  bool FDestroying = false;
+};
+
+// A windowed control with a scrolling range. The program's views scroll themselves (their hosts own the
+// scroll bars), so automatic scrolling is off unless switched on.
+class TScrollingWinControl : public TWinControl {
+ public:
+  explicit TScrollingWinControl(TComponent* owner);
+
+  bool AutoScroll() const { return FAutoScroll; }
+  void SetAutoScroll(bool on) { FAutoScroll = on; }
+
+ private:
+  bool FAutoScroll = false;
+};

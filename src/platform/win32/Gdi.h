@@ -1,0 +1,51 @@
+// Device contexts and device-independent bitmaps: the small part of the platform's drawing interface that
+// the window layer needs to double-buffer a window. A memory context holds one selected bitmap; BitBlt
+// copies pixels between contexts. Drawing itself goes through the drawing layer, which paints into the
+// bitmap that a context holds (see WindowQt.h for the drawing layer's access to it).
+#pragma once
+
+#include "platform/win32/Window.h"
+
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+
+struct BITMAPINFOHEADER {
+  DWORD biSize = 40;
+  LONG biWidth = 0;
+  LONG biHeight = 0;  // positive: bottom-up rows; negative: top-down
+  WORD biPlanes = 1;
+  WORD biBitCount = 0;
+  DWORD biCompression = BI_RGB;
+  DWORD biSizeImage = 0;
+  LONG biXPelsPerMeter = 0;
+  LONG biYPelsPerMeter = 0;
+  DWORD biClrUsed = 0;
+  DWORD biClrImportant = 0;
+};
+
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+};
+
+// Bytes per row of a bitmap: width × bits / 8, rounded up to the next multiple of 4.
+constexpr int CalcDibStrideBytes(int width, int bitsPerPixel) {
+  return ((width * bitsPerPixel / 8) + 3) & ~3;
+}
+
+// A memory context compatible with the given one (or the screen); it starts with no bitmap selected.
+HDC CreateCompatibleDC(HDC hdc);
+BOOL DeleteDC(HDC hdc);
+// A 24- or 32-bit bitmap of the header's size, cleared to black. bits receives the first byte of the rows
+// as stored in memory (rows top-down, each CalcDibStrideBytes long) when it is not null.
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
+// Selects a bitmap into a memory context and returns the one selected before (null at first).
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+BOOL DeleteObject(HGDIOBJ object);
+// Width and height of a bitmap; false for a null bitmap.
+BOOL GetBitmapSize(HBITMAP bitmap, TSize* size);
+// Copies a rectangle of the source context's bitmap to the destination (a paint or a memory context).
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
+// The pixel of a memory context's bitmap as 0x00BBGGRR; CLR_INVALID outside or without a bitmap.
+constexpr DWORD CLR_INVALID = 0xFFFFFFFF;
+DWORD GetPixel(HDC hdc, int x, int y);

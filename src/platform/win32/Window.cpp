@@ -1,0 +1,1512 @@
+#include "platform/win32/Window.h"
+
+#include "platform/win32/Gdi.h"
+#include "platform/win32/WindowQt.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QImage>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QThread>
+#include <QTimerEvent>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+struct HDC__ {
+  QPainter* painter = nullptr;  // paint context: borrowed from the paint event
+  HBITMAP selected = nullptr;   // memory context: the selected bitmap
+  bool memory = false;
+};
+
+struct HBITMAP__ {
+  QImage image;
+  HDC selectedInto = nullptr;
+};
+
+struct HCURSOR__ {
+  int id;
+  Qt::CursorShape shape;
+};
+
+namespace {
+
+class WindowWidget;
+
+struct WindowClass {
+  WNDCLASSEXW wc;
+};
+
+struct WindowData {
+  uintptr_t id = 0;
+  QString className;
+  UINT classStyle = 0;
+  HCURSOR classCursor = nullptr;
+  WNDPROC proc = nullptr;
+  LONG_PTR userData = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // the parent of a child window, the owner of a top-level one
+  bool enabled = true;
+  bool destroying = false;       // input and paints no longer reach the window procedure
+  bool destroyStarted = false;   // DestroyWindow runs for this window (it may be called again meanwhile)
+  QString text;
+  WindowWidget* widget = nullptr;
+  QSize reportedSize{-1, -1};
+  QPoint reportedPos{INT_MIN, INT_MIN};
+  QPainter* paintPainter = nullptr;
+  QRect paintRect;
+  QLineEdit* edit = nullptr;  // the text field of an "EDIT" window (a child of the widget)
+};
+
+std::recursive_mutex gMutex;
+std::unordered_map<uintptr_t, std::unique_ptr<WindowData>> gWindows;
+uintptr_t gNextId = 0x100;
+std::map<QString, WindowClass> gClasses;  // keyed by the lower-case class name
+thread_local DWORD gLastError = 0;
+
+HWND gFocus = nullptr;
+HWND gActive = nullptr;
+HWND gCapture = nullptr;
+bool gInFocusChange = false;
+HCURSOR gCursor = nullptr;
+bool gCursorKnown = false;
+QPoint gCursorPos;
+QPointer<QWidget> gCursorWidget;
+
+int gDispatchDepth = 0;
+std::vector<QPointer<QWidget>> gGraveyard;
+bool gQuitPosted = false;
+
+TPreDispatchHook gPreDispatchHook;
+TWindowExceptionHandler gExceptionHandler;
+std::mutex gDropMutex;
+std::map<UINT, TDroppedMessageProc> gDropHandlers;
+
+bool CanGrabMouse() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+HWND ToHwnd(uintptr_t id) { return reinterpret_cast<HWND>(id); }
+uintptr_t ToId(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
+
+WindowData* Data(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
+  std::lock_guard lock(gMutex);
+  auto it = gWindows.find(ToId(hwnd));
+  return it == gWindows.end() ? nullptr : it->second.get();
+}
+
+WindowData* ValidData(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr) SetLastWindowError(ERROR_INVALID_WINDOW_HANDLE);
+  return d;
+}
+
+void ReportException(std::exception_ptr error) {
+  if (gExceptionHandler) {
+    try {
+      gExceptionHandler(error);
+      return;
+    } catch (...) {
+      // The handler itself failed: fall through to the plain report.
+    }
+  }
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Unhandled exception in a window procedure: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Unhandled exception in a window procedure\n");
+  }
+}
+
+void DropMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TDroppedMessageProc proc = nullptr;
+  {
+    std::lock_guard lock(gDropMutex);
+    auto it = gDropHandlers.find(msg);
+    if (it != gDropHandlers.end()) proc = it->second;
+  }
+  if (proc != nullptr) {
+    try {
+      proc(msg, wParam, lParam);
+    } catch (...) {
+      ReportException(std::current_exception());
+    }
+  }
+}
+
+// Dispatches a message taken from the event loop: the pre-dispatch hook first, then the window procedure,
+// behind the exception guard. Returns false when the hook handled the message.
+bool DispatchQueued(MSG& m) {
+  ++gDispatchDepth;
+  bool dispatched = true;
+  try {
+    if (m.time == 0) m.time = GetTickCount();
+    if (gPreDispatchHook && gPreDispatchHook(m)) {
+      dispatched = false;
+    } else if (m.message == WM_TIMER && m.lParam != 0) {
+      reinterpret_cast<TIMERPROC>(m.lParam)(m.hwnd, WM_TIMER, m.wParam, GetTickCount());
+    } else if (WindowData* d = Data(m.hwnd)) {
+      CallWindowProcW(d->proc, m.hwnd, m.message, m.wParam, m.lParam);
+    }
+  } catch (...) {
+    ReportException(std::current_exception());
+  }
+  --gDispatchDepth;
+  return dispatched;
+}
+
+bool InputAllowed(WindowData* d) {
+  while (d != nullptr) {
+    if (!d->enabled || d->destroying) return false;
+    if (!(d->style & WS_CHILD)) return true;
+    d = Data(d->parent);
+  }
+  return true;
+}
+
+WPARAM KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  WPARAM w = 0;
+  if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) w |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) w |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) w |= MK_CONTROL;
+  return w;
+}
+
+WORD VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
+  const bool keypad = (mods & Qt::KeypadModifier) != 0;
+  if (keypad && key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>(VK_NUMPAD0 + (key - Qt::Key_0));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WORD>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : static_cast<WORD>('8');
+    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Slash: return keypad ? VK_DIVIDE : VK_OEM_2;
+    case Qt::Key_Equal: return VK_OEM_PLUS;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return VK_OEM_1;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return VK_OEM_7;
+    default: return 0;
+  }
+}
+
+HWND TopOf(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  while (d != nullptr && (d->style & WS_CHILD) && Data(d->parent) != nullptr) {
+    hwnd = d->parent;
+    d = Data(hwnd);
+  }
+  return d != nullptr ? hwnd : nullptr;
+}
+
+bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
+  for (WindowData* d = Data(hwnd); d != nullptr; d = Data(d->parent)) {
+    if (hwnd == ancestor) return true;
+    hwnd = d->parent;
+  }
+  return false;
+}
+
+// The widget that backs one window: turns Qt's events into the window's messages.
+class WindowWidget : public QWidget {
+ public:
+  WindowWidget(uintptr_t id, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), FId(id) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+
+  HWND Handle() const { return ToHwnd(FId); }
+
+ protected:
+  bool event(QEvent* e) override {
+    WindowData* d = Data(Handle());
+    if (d == nullptr || d->destroying) {
+      // A destroyed window waiting to be freed: inert.
+      if (e->type() == QEvent::Close) e->ignore();
+      return e->type() == QEvent::Paint || e->type() == QEvent::Close || IsInput(e->type())
+                 ? true
+                 : QWidget::event(e);
+    }
+    switch (e->type()) {
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick: Mouse(d, static_cast<QMouseEvent*>(e)); return true;
+      case QEvent::Wheel: Wheel(d, static_cast<QWheelEvent*>(e)); return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: Key(d, static_cast<QKeyEvent*>(e)); return true;
+      case QEvent::ShortcutOverride: e->accept(); return true;  // keys reach the window procedure first
+      case QEvent::FocusIn:
+        if (!gInFocusChange && gFocus != Handle()) SetFocus(Handle());
+        return true;
+      case QEvent::FocusOut: return true;
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+        if (isWindow()) Activation(e->type() == QEvent::WindowActivate);
+        return QWidget::event(e);
+      case QEvent::Close: {
+        e->ignore();
+        MSG m{Handle(), WM_SYSCOMMAND, SC_CLOSE, 0, 0, {}};
+        DispatchQueued(m);
+        return true;
+      }
+      case QEvent::Resize: {
+        QWidget::event(e);
+        if (d->edit != nullptr) d->edit->setGeometry(rect());
+        if (d->reportedSize != size()) {
+          d->reportedSize = size();
+          MSG m{Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height()), 0, {}};
+          DispatchQueued(m);
+        }
+        return true;
+      }
+      case QEvent::Move: {
+        QWidget::event(e);
+        if (d->reportedPos != pos()) {
+          d->reportedPos = pos();
+          MSG m{Handle(), WM_MOVE, 0, MAKELPARAM(x(), y()), 0, {}};
+          DispatchQueued(m);
+        }
+        return true;
+      }
+      case QEvent::Paint: {
+        QPainter painter(this);
+        d->paintPainter = &painter;
+        d->paintRect = static_cast<QPaintEvent*>(e)->rect();
+        MSG m{Handle(), WM_PAINT, 0, 0, 0, {}};
+        DispatchQueued(m);
+        if (WindowData* after = Data(Handle())) after->paintPainter = nullptr;
+        return true;
+      }
+      default: return QWidget::event(e);
+    }
+  }
+
+ private:
+  static bool IsInput(QEvent::Type t) {
+    switch (t) {
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: return true;
+      default: return false;
+    }
+  }
+
+  void Activation(bool active) {
+    const HWND self = Handle();
+    if (active) {
+      if (gActive == self) return;
+      const HWND previous = gActive;
+      gActive = self;
+      MSG m{self, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous), 0, {}};
+      DispatchQueued(m);
+    } else {
+      if (gActive != self) return;
+      gActive = nullptr;
+      MSG m{self, WM_ACTIVATE, WA_INACTIVE, 0, 0, {}};
+      DispatchQueued(m);
+    }
+  }
+
+  void Mouse(WindowData* d, QMouseEvent* e) {
+    const QPoint global = mapToGlobal(e->position().toPoint());
+    gCursorPos = global;
+    gCursorKnown = true;
+    HWND target = Handle();
+    WindowData* t = d;
+    if (WindowData* c = Data(gCapture)) {
+      target = gCapture;
+      t = c;
+    } else if (!InputAllowed(d)) {
+      return;
+    }
+    gCursorWidget = t->widget;
+    const QPoint local = t->widget->mapFromGlobal(global);
+    UINT msg = WM_MOUSEMOVE;
+    const Qt::MouseButton b = e->button();
+    switch (e->type()) {
+      case QEvent::MouseButtonPress:
+        msg = b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+        break;
+      case QEvent::MouseButtonRelease:
+        msg = b == Qt::RightButton ? WM_RBUTTONUP : b == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP;
+        break;
+      case QEvent::MouseButtonDblClick:
+        if (t->classStyle & CS_DBLCLKS)
+          msg = b == Qt::RightButton ? WM_RBUTTONDBLCLK : b == Qt::MiddleButton ? WM_MBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+        else
+          msg = b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+        break;
+      default: break;
+    }
+    const LPARAM l = MAKELPARAM(local.x(), local.y());
+    if (msg == WM_MOUSEMOVE) {
+      // The class cursor comes first; the move handler may then set a cursor of its own.
+      SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, static_cast<int>(msg)));
+    }
+    MSG m{target, msg, KeyState(e->buttons(), e->modifiers()), l, 0, {global.x(), global.y()}};
+    DispatchQueued(m);
+  }
+
+  void Wheel(WindowData* d, QWheelEvent* e) {
+    const QPoint global = mapToGlobal(e->position().toPoint());
+    HWND target = Handle();
+    if (Data(gCapture) != nullptr) target = gCapture;
+    else if (!InputAllowed(d)) return;
+    const int delta = e->angleDelta().y() != 0 ? e->angleDelta().y() : e->angleDelta().x();
+    MSG m{target, WM_MOUSEWHEEL,
+          MAKEWPARAM(static_cast<int>(KeyState(e->buttons(), e->modifiers())), delta),
+          MAKELPARAM(global.x(), global.y()), 0, {global.x(), global.y()}};
+    DispatchQueued(m);
+  }
+
+  void Key(WindowData* d, QKeyEvent* e) {
+    if (!InputAllowed(d)) return;
+    const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
+    const bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+    const HWND self = Handle();
+    if (e->type() == QEvent::KeyPress) {
+      LPARAM l = 1 | (e->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
+      bool dispatched = true;
+      if (vk != 0) {
+        MSG m{self, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, l, 0, {}};
+        dispatched = DispatchQueued(m);
+      }
+      // The characters of the key, as the platform's key translation makes them.
+      if (!dispatched || Data(self) == nullptr) return;
+      const QString text = e->text();
+      for (QChar ch : text) {
+        if (Data(self) == nullptr) break;
+        MSG c{self, alt ? WM_SYSCHAR : WM_CHAR, ch.unicode(), l, 0, {}};
+        DispatchQueued(c);
+      }
+    } else if (vk != 0) {
+      const LPARAM l = static_cast<LPARAM>(1u | (1u << 30) | (1u << 31) | (alt ? (1u << 29) : 0u));
+      MSG m{self, alt ? WM_SYSKEYUP : WM_KEYUP, vk, l, 0, {}};
+      DispatchQueued(m);
+    }
+  }
+
+  uintptr_t FId;
+};
+
+// Posted messages travel as Qt events to one receiver on the user-interface thread. An event that is
+// deleted without having been delivered (its window died, or the queue was discarded) drops its message.
+class PostedEvent : public QEvent {
+ public:
+  static QEvent::Type Kind() {
+    static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return kind;
+  }
+  explicit PostedEvent(const MSG& m) : QEvent(Kind()), Msg(m) {}
+  ~PostedEvent() override {
+    if (!Delivered) DropMessage(Msg.message, Msg.wParam, Msg.lParam);
+  }
+  MSG Msg;
+  bool Delivered = false;
+};
+
+struct TimerKey {
+  uintptr_t window;
+  UINT_PTR id;
+  friend bool operator<(const TimerKey& a, const TimerKey& b) {
+    return a.window != b.window ? a.window < b.window : a.id < b.id;
+  }
+};
+
+struct TimerEntry {
+  UINT interval = 0;
+  TIMERPROC proc = nullptr;
+  int qtId = 0;          // real clock
+  uint64_t due = 0;      // manual clock
+  uint64_t serial = 0;   // creation order, breaks ties between timers due at once
+};
+
+bool gManualClock = false;
+uint64_t gManualNow = 0;
+uint64_t gTimerSerial = 0;
+std::map<TimerKey, TimerEntry> gTimers;
+std::map<int, TimerKey> gTimersByQtId;
+
+void DeliverTimer(const TimerKey& key) {
+  auto it = gTimers.find(key);
+  if (it == gTimers.end()) return;
+  MSG m{ToHwnd(key.window), WM_TIMER, key.id, reinterpret_cast<LPARAM>(it->second.proc), 0, {}};
+  DispatchQueued(m);
+}
+
+class MessageQueue : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == PostedEvent::Kind()) {
+      auto* posted = static_cast<PostedEvent*>(e);
+      posted->Delivered = true;
+      MSG m = posted->Msg;
+      if (m.message == WM_QUIT) return true;
+      if (Data(m.hwnd) != nullptr) DispatchQueued(m);
+      else DropMessage(m.message, m.wParam, m.lParam);
+      return true;
+    }
+    return QObject::event(e);
+  }
+
+ protected:
+  void timerEvent(QTimerEvent* e) override {
+    auto it = gTimersByQtId.find(e->timerId());
+    if (it != gTimersByQtId.end()) DeliverTimer(it->second);
+  }
+};
+
+MessageQueue* Queue() {
+  static std::mutex creation;
+  static MessageQueue* queue = nullptr;
+  std::lock_guard lock(creation);
+  if (queue == nullptr && QCoreApplication::instance() != nullptr) {
+    queue = new MessageQueue;  // lives as long as the process; never freed
+    queue->moveToThread(QCoreApplication::instance()->thread());
+  }
+  return queue;
+}
+
+void StartRealTimer(const TimerKey& key, TimerEntry& entry) {
+  entry.qtId = Queue()->startTimer(static_cast<int>(entry.interval), Qt::PreciseTimer);
+  gTimersByQtId[entry.qtId] = key;
+}
+
+void StopRealTimer(TimerEntry& entry) {
+  if (entry.qtId != 0) {
+    Queue()->killTimer(entry.qtId);
+    gTimersByQtId.erase(entry.qtId);
+    entry.qtId = 0;
+  }
+}
+
+void KillWindowTimers(uintptr_t window) {
+  for (auto it = gTimers.begin(); it != gTimers.end();) {
+    if (it->first.window == window) {
+      StopRealTimer(it->second);
+      it = gTimers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::vector<HWND> ChildWindows(WindowData* d) {
+  std::vector<HWND> result;
+  for (QObject* o : d->widget->children()) {
+    if (auto* w = dynamic_cast<WindowWidget*>(o))
+      if (WindowData* cd = Data(w->Handle()); cd != nullptr && cd->parent == ToHwnd(d->id)) result.push_back(w->Handle());
+  }
+  return result;
+}
+
+// The child windows of a window in stacking order, bottom first.
+std::vector<HWND> StackedChildren(HWND parent) {
+  std::vector<HWND> result;
+  WindowData* d = Data(parent);
+  if (d == nullptr) return result;
+  for (HWND h : ChildWindows(d))
+    if (Data(h)->style & WS_CHILD) result.push_back(h);
+  return result;
+}
+
+void ApplyTopMost(WindowData* d, bool topMost) {
+  const bool was = (d->exStyle & WS_EX_TOPMOST) != 0;
+  if (topMost) d->exStyle |= WS_EX_TOPMOST;
+  else d->exStyle &= ~WS_EX_TOPMOST;
+  if (was == topMost || !d->widget->isWindow()) return;
+  const bool visible = !d->widget->isHidden();
+  d->widget->setWindowFlag(Qt::WindowStaysOnTopHint, topMost);
+  if (visible) {
+    d->widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    d->widget->show();
+    d->widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  }
+}
+
+void ReportGeometry(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr) return;
+  if (d->reportedSize != d->widget->size()) {
+    d->reportedSize = d->widget->size();
+    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(d->widget->width(), d->widget->height()));
+  }
+  d = Data(hwnd);
+  if (d != nullptr && d->reportedPos != d->widget->pos()) {
+    d->reportedPos = d->widget->pos();
+    SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(d->widget->x(), d->widget->y()));
+  }
+}
+
+void SendGuarded(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+  try {
+    SendMessageW(hwnd, msg, w, l);
+  } catch (...) {
+    ReportException(std::current_exception());
+  }
+}
+
+void DestroyTree(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr || d->destroyStarted) return;
+  d->destroyStarted = true;
+  d->destroying = true;
+  d->widget->hide();
+  // Owned top-level windows go first, as the platform does.
+  for (HWND child : ChildWindows(d))
+    if (WindowData* cd = Data(child); cd != nullptr && !(cd->style & WS_CHILD)) DestroyTree(child);
+  if (gCapture != nullptr && IsSelfOrDescendant(hwnd, gCapture)) {
+    const HWND old = gCapture;
+    gCapture = nullptr;
+    if (CanGrabMouse()) d->widget->releaseMouse();
+    SendGuarded(old, WM_CAPTURECHANGED, 0, 0);
+  }
+  if (gFocus != nullptr && IsSelfOrDescendant(hwnd, gFocus)) {
+    const HWND old = gFocus;
+    gFocus = nullptr;
+    SendGuarded(old, WM_KILLFOCUS, 0, 0);
+  }
+  if (gActive == hwnd) gActive = nullptr;
+  d->destroying = false;  // the window procedure still sees a live window during WM_DESTROY
+  SendGuarded(hwnd, WM_DESTROY, 0, 0);
+  d = Data(hwnd);
+  d->destroying = true;
+  for (HWND child : ChildWindows(d)) DestroyTree(child);
+  d->destroying = false;
+  SendGuarded(hwnd, WM_NCDESTROY, 0, 0);
+  d = Data(hwnd);
+  KillWindowTimers(d->id);
+  gGraveyard.emplace_back(d->widget);
+  std::lock_guard lock(gMutex);
+  gWindows.erase(d->id);
+}
+
+}  // namespace
+
+// ---- Qt side -----------------------------------------------------------------------------------------
+
+QWidget* WidgetOfWindow(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr ? d->widget : nullptr;
+}
+
+HWND WindowOfWidget(const QWidget* widget) {
+  auto* w = dynamic_cast<const WindowWidget*>(widget);
+  return w != nullptr && Data(w->Handle()) != nullptr ? w->Handle() : nullptr;
+}
+
+QImage* ImageOfBitmap(HBITMAP bitmap) { return bitmap != nullptr ? &bitmap->image : nullptr; }
+
+QImage* ImageOfDC(HDC hdc) { return hdc != nullptr && hdc->selected != nullptr ? &hdc->selected->image : nullptr; }
+
+QPainter* PainterOfDC(HDC hdc) { return hdc != nullptr ? hdc->painter : nullptr; }
+
+// ---- Classes -----------------------------------------------------------------------------------------
+
+ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
+  if (wc == nullptr || wc->lpszClassName.isEmpty() || wc->lpfnWndProc == nullptr) {
+    SetLastWindowError(E_INVALIDARG);
+    return 0;
+  }
+  const QString key = wc->lpszClassName.toLower();
+  if (gClasses.count(key) != 0) {
+    SetLastWindowError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  gClasses[key] = WindowClass{*wc};
+  return static_cast<ATOM>(0xC000 + gClasses.size());
+}
+
+BOOL UnregisterClassW(const QString& className, HINSTANCE) {
+  return gClasses.erase(className.toLower()) != 0 ? TRUE : FALSE;
+}
+
+BOOL GetClassInfoExW(HINSTANCE, const QString& className, WNDCLASSEXW* wc) {
+  auto it = gClasses.find(className.toLower());
+  if (it == gClasses.end()) return FALSE;
+  if (wc != nullptr) *wc = it->second.wc;
+  return TRUE;
+}
+
+// ---- Creation ----------------------------------------------------------------------------------------
+
+HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+  if (QApplication::instance() == nullptr || !IsUiThread()) return nullptr;
+  if (className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0 && gClasses.count(QStringLiteral("edit")) == 0) {
+    WNDCLASSEXW edit;
+    edit.lpfnWndProc = &DefWindowProcW;
+    edit.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+    edit.lpszClassName = QStringLiteral("EDIT");
+    RegisterClassExW(&edit);
+  }
+  auto cls = gClasses.find(className.toLower());
+  if (cls == gClasses.end()) {
+    SetLastWindowError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  WindowData* parentData = nullptr;
+  if (parent != nullptr) {
+    parentData = ValidData(parent);
+    if (parentData == nullptr) return nullptr;
+  }
+  if ((style & WS_CHILD) && parentData == nullptr) {
+    SetLastWindowError(ERROR_TLW_WITH_WSCHILD);
+    return nullptr;
+  }
+
+  auto data = std::make_unique<WindowData>();
+  WindowData* d = data.get();
+  d->className = cls->second.wc.lpszClassName;
+  d->classStyle = cls->second.wc.style;
+  d->classCursor = cls->second.wc.hCursor;
+  d->proc = cls->second.wc.lpfnWndProc;
+  d->style = style;
+  d->exStyle = exStyle;
+  d->parent = parent;
+  d->text = windowName;
+  d->enabled = !(style & WS_DISABLED);
+  {
+    std::lock_guard lock(gMutex);
+    d->id = gNextId;
+    gNextId += 4;
+    gWindows[d->id] = std::move(data);
+  }
+  const HWND hwnd = ToHwnd(d->id);
+
+  Qt::WindowFlags flags = Qt::Widget;
+  if (!(style & WS_CHILD)) {
+    flags = Qt::Window;
+    if (!(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+    if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  }
+  d->widget = new WindowWidget(d->id, parentData != nullptr ? parentData->widget : nullptr, flags);
+  if (!(style & WS_CHILD)) d->widget->setWindowTitle(windowName);
+  d->widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
+    d->edit = new QLineEdit(d->widget);  // owned by the widget
+    d->edit->setGeometry(d->widget->rect());
+    d->edit->setText(windowName);
+    d->edit->setFrame(false);
+    if (style & ES_PASSWORD) d->edit->setEchoMode(QLineEdit::Password);
+    if (style & ES_READONLY) d->edit->setReadOnly(true);
+    if (style & ES_NUMBER) d->edit->setValidator(new QIntValidator(0, INT_MAX, d->edit));
+    if (style & ES_CENTER) d->edit->setAlignment(Qt::AlignCenter);
+    else if (style & ES_RIGHT) d->edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    d->widget->setFocusProxy(d->edit);
+  }
+
+  CREATESTRUCTW cs;
+  cs.lpCreateParams = param;
+  cs.hInstance = instance;
+  cs.hMenu = menu;
+  cs.hwndParent = parent;
+  cs.cx = width;
+  cs.cy = height;
+  cs.x = x;
+  cs.y = y;
+  cs.style = static_cast<LONG>(style);
+  cs.lpszName = windowName;
+  cs.lpszClass = className;
+  cs.dwExStyle = exStyle;
+  bool created = false;
+  try {
+    created = CallWindowProcW(d->proc, hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) != 0 && IsWindow(hwnd) &&
+              CallWindowProcW(Data(hwnd)->proc, hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) != -1;
+  } catch (...) {
+    DestroyWindow(hwnd);
+    throw;
+  }
+  if (!created) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  ReportGeometry(hwnd);
+  if (IsWindow(hwnd) && (style & WS_VISIBLE)) ShowWindow(hwnd, SW_SHOW);
+  return IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (ValidData(hwnd) == nullptr) return FALSE;
+  DestroyTree(hwnd);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return Data(hwnd) != nullptr ? TRUE : FALSE; }
+
+void FlushDestroyedWindows() {
+  if (gDispatchDepth != 0) return;
+  std::vector<QPointer<QWidget>> dead;
+  dead.swap(gGraveyard);
+  for (QPointer<QWidget>& w : dead) delete w.data();
+}
+
+bool IsUiThread() {
+  return QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// ---- Messages ----------------------------------------------------------------------------------------
+
+LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr) return 0;
+  switch (msg) {
+    case WM_NCCREATE: return 1;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4) SendMessageW(TopOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    case WM_SETTEXT:
+      d->text = lParam != 0 ? *reinterpret_cast<const QString*>(lParam) : QString();
+      if (d->edit != nullptr) d->edit->setText(d->text);
+      if (d->widget->isWindow()) d->widget->setWindowTitle(d->text);
+      return 1;
+    case WM_GETTEXTLENGTH: return d->edit != nullptr ? d->edit->text().size() : d->text.size();
+    case WM_GETTEXT: {
+      if (lParam == 0) return 0;
+      auto* out = reinterpret_cast<QString*>(lParam);
+      *out = (d->edit != nullptr ? d->edit->text() : d->text).left(static_cast<qsizetype>(wParam));
+      return out->size();
+    }
+    case EM_SETLIMITTEXT:
+      if (d->edit != nullptr) d->edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
+      return 0;
+    case WM_SETCURSOR:
+      if (d->classCursor != nullptr) {
+        SetCursor(d->classCursor);
+        return 1;
+      }
+      return 0;
+    case WM_MOUSEWHEEL:
+      if ((d->style & WS_CHILD) && Data(d->parent) != nullptr) return SendMessageW(d->parent, msg, wParam, lParam);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (IsUiThread()) {
+    WindowData* d = ValidData(hwnd);
+    return d != nullptr ? CallWindowProcW(d->proc, hwnd, msg, wParam, lParam) : 0;
+  }
+  if (!IsWindow(hwnd) || Queue() == nullptr) return 0;
+  LRESULT result = 0;
+  QMetaObject::invokeMethod(
+      Queue(),
+      [&] {
+        MSG m{hwnd, msg, wParam, lParam, 0, {}};
+        ++gDispatchDepth;
+        try {
+          if (WindowData* d = Data(hwnd)) result = CallWindowProcW(d->proc, hwnd, msg, wParam, lParam);
+        } catch (...) {
+          ReportException(std::current_exception());
+        }
+        --gDispatchDepth;
+        (void)m;
+      },
+      Qt::BlockingQueuedConnection);
+  return result;
+}
+
+BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // A post needs a live receiver: a null handle (a thread message) would be lost in any modal loop.
+  if (!IsWindow(hwnd)) {
+    SetLastWindowError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  MessageQueue* queue = Queue();
+  if (queue == nullptr) return FALSE;
+  QCoreApplication::postEvent(queue, new PostedEvent(MSG{hwnd, msg, wParam, lParam, 0, {}}));
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+  gQuitPosted = true;
+  if (MessageQueue* queue = Queue())
+    QCoreApplication::postEvent(queue, new PostedEvent(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, 0, {}}));
+}
+
+bool PumpMessages(bool wait) {
+  if (Queue() == nullptr) return false;
+  QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+  FlushDestroyedWindows();
+  if (gQuitPosted) {
+    gQuitPosted = false;
+    return false;
+  }
+  return true;
+}
+
+DWORD GetLastWindowError() { return gLastError; }
+void SetLastWindowError(DWORD error) { gLastError = error; }
+
+void SetDroppedMessageHandler(UINT msg, TDroppedMessageProc proc) {
+  std::lock_guard lock(gDropMutex);
+  if (proc != nullptr) gDropHandlers[msg] = proc;
+  else gDropHandlers.erase(msg);
+}
+
+void SetPreDispatchHook(TPreDispatchHook hook) { gPreDispatchHook = std::move(hook); }
+
+void SetWindowExceptionHandler(TWindowExceptionHandler handler) { gExceptionHandler = std::move(handler); }
+
+// ---- Window data -------------------------------------------------------------------------------------
+
+LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return 0;
+  switch (index) {
+    case GWLP_USERDATA: return d->userData;
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(d->proc);
+    case GWL_STYLE: return static_cast<LONG_PTR>(d->style | (!d->widget->isHidden() ? WS_VISIBLE : 0) |
+                                                 (!d->enabled ? WS_DISABLED : 0));
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(d->exStyle);
+    default: return 0;
+  }
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return 0;
+  LONG_PTR old = GetWindowLongPtrW(hwnd, index);
+  switch (index) {
+    case GWLP_USERDATA: d->userData = value; break;
+    case GWLP_WNDPROC: d->proc = reinterpret_cast<WNDPROC>(value); break;
+    case GWL_STYLE: d->style = static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_DISABLED); break;
+    case GWL_EXSTYLE: ApplyTopMost(d, (value & WS_EX_TOPMOST) != 0); d->exStyle = static_cast<DWORD>(value); break;
+    default: return 0;
+  }
+  return old;
+}
+
+BOOL SetWindowTextW(HWND hwnd, const QString& text) {
+  return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&text)) != 0 ? TRUE : FALSE;
+}
+
+QString GetWindowTextString(HWND hwnd) {
+  const LRESULT length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  QString text;
+  if (length > 0) SendMessageW(hwnd, WM_GETTEXT, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+QString GetClassNameString(HWND hwnd) {
+  WindowData* d = ValidData(hwnd);
+  return d != nullptr ? d->className : QString();
+}
+
+// ---- Visibility, input state and stacking -------------------------------------------------------------
+
+BOOL ShowWindow(HWND hwnd, int cmd) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return FALSE;
+  const bool was = !d->widget->isHidden();
+  const bool show = cmd != SW_HIDE;
+  if (show != was) SendMessageW(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  d = Data(hwnd);
+  if (d == nullptr) return was ? TRUE : FALSE;
+  if (!show) {
+    d->widget->hide();
+    return was ? TRUE : FALSE;
+  }
+  const bool activate = d->widget->isWindow() && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
+                        !(d->exStyle & WS_EX_NOACTIVATE);
+  d->widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+  if (d->widget->isWindow() && cmd == SW_SHOWMAXIMIZED) d->widget->showMaximized();
+  else if (d->widget->isWindow() && (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE)) d->widget->showMinimized();
+  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && d->widget->isMinimized()) d->widget->showNormal();
+  else d->widget->show();
+  ReportGeometry(hwnd);
+  if (activate && IsWindow(hwnd)) SetActiveWindow(hwnd);
+  return was ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isVisible() ? TRUE : FALSE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return FALSE;
+  const bool wasDisabled = !d->enabled;
+  const bool on = enable != FALSE;
+  if (d->enabled != on) {
+    d->enabled = on;
+    if (!on) {
+      SendMessageW(hwnd, WM_CANCELMODE, 0, 0);
+      if (gCapture != nullptr && IsSelfOrDescendant(hwnd, gCapture)) ReleaseCapture();
+    }
+    if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ENABLE, on ? 1 : 0, 0);
+  }
+  return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->enabled ? TRUE : FALSE;
+}
+
+struct WINDOWPOS_ {
+  HWND hwnd;
+  HWND insertAfter;
+  int x, y, cx, cy;
+  UINT flags;
+};
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return FALSE;
+  QWidget* w = d->widget;
+  if (!(flags & SWP_NOMOVE)) w->move(x, y);
+  if (!(flags & SWP_NOSIZE)) w->resize(std::max(cx, 0), std::max(cy, 0));
+  if (!(flags & SWP_NOZORDER)) {
+    if (insertAfter == HWND_TOPMOST) {
+      ApplyTopMost(d, true);
+      w->raise();
+    } else if (insertAfter == HWND_NOTOPMOST) {
+      ApplyTopMost(d, false);
+    } else if (insertAfter == HWND_TOP) {
+      w->raise();
+    } else if (insertAfter == HWND_BOTTOM) {
+      w->lower();
+    } else if (WindowData* a = Data(insertAfter); a != nullptr && a != d) {
+      w->stackUnder(a->widget);
+    }
+  }
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  if (!IsWindow(hwnd)) return TRUE;
+  WINDOWPOS_ pos{hwnd, insertAfter, w->x(), w->y(), w->width(), w->height(), flags};
+  SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  ReportGeometry(hwnd);
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return nullptr;
+  if (relation == GW_CHILD) {
+    const std::vector<HWND> kids = StackedChildren(hwnd);
+    return kids.empty() ? nullptr : kids.back();
+  }
+  if (relation == GW_OWNER) return (d->style & WS_CHILD) ? nullptr : d->parent;
+  if (!(d->style & WS_CHILD)) return nullptr;
+  const std::vector<HWND> siblings = StackedChildren(d->parent);
+  if (siblings.empty()) return nullptr;
+  size_t i = 0;
+  while (i < siblings.size() && siblings[i] != hwnd) ++i;
+  switch (relation) {
+    case GW_HWNDFIRST: return siblings.back();
+    case GW_HWNDLAST: return siblings.front();
+    case GW_HWNDNEXT: return i > 0 && i < siblings.size() ? siblings[i - 1] : nullptr;
+    case GW_HWNDPREV: return i + 1 < siblings.size() ? siblings[i + 1] : nullptr;
+    default: return nullptr;
+  }
+}
+
+HWND GetParent(HWND hwnd) {
+  WindowData* d = ValidData(hwnd);
+  return d != nullptr ? d->parent : nullptr;
+}
+
+HWND SetParent(HWND hwnd, HWND newParent) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return nullptr;
+  WindowData* p = nullptr;
+  if (newParent != nullptr) {
+    p = ValidData(newParent);
+    if (p == nullptr || IsSelfOrDescendant(hwnd, newParent)) return nullptr;
+  }
+  const HWND old = d->parent;
+  const bool visible = !d->widget->isHidden();
+  const QPoint pos = d->widget->pos();
+  Qt::WindowFlags flags = Qt::Widget;
+  if (!(d->style & WS_CHILD) || p == nullptr) {
+    flags = Qt::Window | Qt::FramelessWindowHint;
+    if (d->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  }
+  d->widget->setParent(p != nullptr ? p->widget : nullptr, flags);
+  d->widget->move(pos);
+  d->parent = newParent;
+  if (visible) d->widget->show();
+  return old;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd) {
+  if (parent == hwnd || Data(parent) == nullptr) return FALSE;
+  for (WindowData* d = Data(hwnd); d != nullptr && (d->style & WS_CHILD); d = Data(d->parent))
+    if (d->parent == parent) return TRUE;
+  return FALSE;
+}
+
+HWND GetAncestorTop(HWND hwnd) { return TopOf(hwnd); }
+
+// ---- Focus and activation ----------------------------------------------------------------------------
+
+HWND SetFocus(HWND hwnd) {
+  const HWND old = gFocus;
+  if (hwnd != nullptr && ValidData(hwnd) == nullptr) return nullptr;
+  if (hwnd == old) return old;
+  gFocus = hwnd;
+  gInFocusChange = true;
+  struct Reset {
+    ~Reset() { gInFocusChange = false; }
+  } reset;
+  if (old != nullptr && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd != nullptr && IsWindow(hwnd) && gFocus == hwnd) {
+    Data(hwnd)->widget->setFocus(Qt::OtherFocusReason);
+    SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  }
+  return old;
+}
+
+HWND GetFocus() { return IsWindow(gFocus) ? gFocus : nullptr; }
+
+HWND SetActiveWindow(HWND hwnd) {
+  const HWND old = GetActiveWindow();
+  const HWND top = TopOf(hwnd);
+  if (top == nullptr) return old;
+  WindowData* d = Data(top);
+  d->widget->activateWindow();
+  if (gActive != top) {
+    gActive = top;
+    if (old != nullptr) SendMessageW(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
+    if (IsWindow(top)) SendMessageW(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+  }
+  return old;
+}
+
+HWND GetActiveWindow() { return IsWindow(gActive) ? gActive : nullptr; }
+
+// ---- Capture -----------------------------------------------------------------------------------------
+
+HWND SetCapture(HWND hwnd) {
+  const HWND old = GetCapture();
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return old;
+  if (old == hwnd) return old;
+  gCapture = hwnd;
+  // The platform grab serves real pointers; the layer's own redirection covers every platform.
+  if (d->widget->isVisible() && CanGrabMouse()) d->widget->grabMouse();
+  if (old != nullptr) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  const HWND old = GetCapture();
+  gCapture = nullptr;
+  if (old != nullptr) {
+    if (QWidget* w = WidgetOfWindow(old); w != nullptr && CanGrabMouse()) w->releaseMouse();
+    SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  }
+  return TRUE;
+}
+
+HWND GetCapture() { return IsWindow(gCapture) ? gCapture : nullptr; }
+
+// ---- Coordinates -------------------------------------------------------------------------------------
+
+BOOL GetClientRect(HWND hwnd, TRect* rect) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || rect == nullptr) return FALSE;
+  *rect = TRect{0, 0, d->widget->width(), d->widget->height()};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, TRect* rect) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || rect == nullptr) return FALSE;
+  QRect r = d->widget->isWindow() ? d->widget->frameGeometry()
+                                  : QRect(d->widget->mapToGlobal(QPoint(0, 0)), d->widget->size());
+  *rect = TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, TPoint* point) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || point == nullptr) return FALSE;
+  const QPoint p = d->widget->mapToGlobal(QPoint(point->X, point->Y));
+  *point = TPoint{p.x(), p.y()};
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, TPoint* point) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || point == nullptr) return FALSE;
+  const QPoint p = d->widget->mapFromGlobal(QPoint(point->X, point->Y));
+  *point = TPoint{p.x(), p.y()};
+  return TRUE;
+}
+
+HWND WindowFromPoint(TPoint screenPoint) {
+  QWidget* w = QApplication::widgetAt(QPoint(screenPoint.X, screenPoint.Y));
+  while (w != nullptr) {
+    if (HWND h = WindowOfWidget(w)) return h;
+    w = w->parentWidget();
+  }
+  return nullptr;
+}
+
+int GetSystemMetrics(int index) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect g = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+  switch (index) {
+    case SM_CXSCREEN: return g.width();
+    case SM_CYSCREEN: return g.height();
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 17;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    default: return 0;
+  }
+}
+
+std::vector<HWND> GetTopLevelWindows() {
+  std::vector<uintptr_t> ids;
+  {
+    std::lock_guard lock(gMutex);
+    for (const auto& [id, data] : gWindows)
+      if (!(data->style & WS_CHILD) && !data->destroying) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  std::vector<HWND> result;
+  for (uintptr_t id : ids) result.push_back(ToHwnd(id));
+  return result;
+}
+
+TRect GetMonitorRect(HWND hwnd) {
+  QScreen* screen = nullptr;
+  if (WindowData* d = Data(hwnd)) screen = d->widget->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  const QRect r = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+  return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+TRect GetMonitorWorkArea(HWND hwnd) {
+  QScreen* screen = nullptr;
+  if (WindowData* d = Data(hwnd)) screen = d->widget->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  const QRect r = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// ---- Painting ----------------------------------------------------------------------------------------
+
+BOOL InvalidateRect(HWND hwnd, const TRect* rect, BOOL) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return FALSE;
+  if (rect == nullptr) d->widget->update();
+  else d->widget->update(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()));
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return FALSE;
+  if (d->widget->isVisible()) d->widget->repaint();
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return nullptr;
+  auto* dc = new HDC__;  // freed by EndPaint
+  dc->painter = d->paintPainter;
+  if (ps != nullptr) {
+    ps->hdc = dc;
+    ps->fErase = FALSE;
+    const QRect r = d->paintPainter != nullptr ? d->paintRect : d->widget->rect();
+    ps->rcPaint = TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  }
+  return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+  if (ps == nullptr || ps->hdc == nullptr) return FALSE;
+  delete ps->hdc;
+  return TRUE;
+}
+
+// ---- Timers ------------------------------------------------------------------------------------------
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || Queue() == nullptr) return 0;
+  const TimerKey key{d->id, id};
+  TimerEntry& entry = gTimers[key];
+  StopRealTimer(entry);
+  entry.interval = std::max<UINT>(elapseMs, 1);
+  entry.proc = proc;
+  entry.serial = ++gTimerSerial;
+  if (gManualClock) entry.due = gManualNow + entry.interval;
+  else StartRealTimer(key, entry);
+  return id != 0 ? id : 1;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id) {
+  auto it = gTimers.find(TimerKey{ToId(hwnd), id});
+  if (it == gTimers.end()) return FALSE;
+  StopRealTimer(it->second);
+  gTimers.erase(it);
+  return TRUE;
+}
+
+DWORD GetTickCount() {
+  if (gManualClock) return static_cast<DWORD>(gManualNow);
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return static_cast<DWORD>(clock.elapsed());
+}
+
+void SetManualTimerClock(bool manual) {
+  if (manual == gManualClock) return;
+  gManualClock = manual;
+  for (auto& [key, entry] : gTimers) {
+    if (manual) {
+      StopRealTimer(entry);
+      entry.due = gManualNow + entry.interval;
+    } else {
+      StartRealTimer(key, entry);
+    }
+  }
+}
+
+void AdvanceTimerClock(DWORD ms) {
+  if (!gManualClock) return;
+  const uint64_t target = gManualNow + ms;
+  for (;;) {
+    const TimerKey* next = nullptr;
+    const TimerEntry* best = nullptr;
+    for (const auto& [key, entry] : gTimers) {
+      if (entry.due > target) continue;
+      if (best == nullptr || entry.due < best->due || (entry.due == best->due && entry.serial < best->serial)) {
+        best = &entry;
+        next = &key;
+      }
+    }
+    if (next == nullptr) break;
+    const TimerKey key = *next;
+    gManualNow = std::max(gManualNow, best->due);
+    gTimers[key].due = gManualNow + gTimers[key].interval;
+    DeliverTimer(key);
+  }
+  gManualNow = target;
+}
+
+// ---- Cursors -----------------------------------------------------------------------------------------
+
+HCURSOR LoadCursorW(HINSTANCE, int id) {
+  static HCURSOR__ shapes[] = {
+      {IDC_ARROW, Qt::ArrowCursor},      {IDC_IBEAM, Qt::IBeamCursor},        {IDC_WAIT, Qt::WaitCursor},
+      {IDC_CROSS, Qt::CrossCursor},      {IDC_SIZEALL, Qt::SizeAllCursor},    {IDC_SIZENWSE, Qt::SizeFDiagCursor},
+      {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEWE, Qt::SizeHorCursor},   {IDC_SIZENS, Qt::SizeVerCursor},
+      {IDC_NO, Qt::ForbiddenCursor},     {IDC_HAND, Qt::PointingHandCursor},
+  };
+  for (HCURSOR__& c : shapes)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  const HCURSOR old = gCursor;
+  gCursor = cursor;
+  QWidget* target = gCursorWidget.data();
+  if (WindowData* c = Data(gCapture)) target = c->widget;
+  if (target != nullptr) {
+    if (cursor != nullptr) target->setCursor(QCursor(cursor->shape));
+    else target->setCursor(QCursor(Qt::BlankCursor));
+  }
+  return old;
+}
+
+HCURSOR GetCursor() { return gCursor; }
+
+BOOL GetCursorPos(TPoint* point) {
+  if (point == nullptr) return FALSE;
+  const QPoint p = gCursorKnown ? gCursorPos : QCursor::pos();
+  *point = TPoint{p.x(), p.y()};
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  gCursorPos = QPoint(x, y);
+  gCursorKnown = true;
+  QCursor::setPos(x, y);
+  return TRUE;
+}
+
+// ---- Device contexts ---------------------------------------------------------------------------------
+
+HDC CreateCompatibleDC(HDC) {
+  auto* dc = new HDC__;  // freed by DeleteDC
+  dc->memory = true;
+  return dc;
+}
+
+BOOL DeleteDC(HDC hdc) {
+  if (hdc == nullptr) return FALSE;
+  if (hdc->selected != nullptr) hdc->selected->selectedInto = nullptr;
+  delete hdc;
+  return TRUE;
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {
+  if (bits != nullptr) *bits = nullptr;
+  if (info == nullptr) return nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const int width = h.biWidth;
+  const int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  if (width <= 0 || height <= 0 || h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32))
+    return nullptr;
+  QImage image(width, height, h.biBitCount == 24 ? QImage::Format_BGR888 : QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) {
+    SetLastWindowError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  image.fill(0);
+  auto* bitmap = new HBITMAP__{std::move(image), nullptr};  // freed by DeleteObject
+  if (bits != nullptr) *bits = bitmap->image.bits();
+  return bitmap;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+  if (hdc == nullptr || !hdc->memory) return nullptr;
+  HBITMAP old = hdc->selected;
+  if (old != nullptr) old->selectedInto = nullptr;
+  hdc->selected = static_cast<HBITMAP>(object);
+  if (hdc->selected != nullptr) hdc->selected->selectedInto = hdc;
+  return old;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  auto* bitmap = static_cast<HBITMAP>(object);
+  if (bitmap == nullptr || bitmap->selectedInto != nullptr) return FALSE;  // still selected: refused
+  delete bitmap;
+  return TRUE;
+}
+
+BOOL GetBitmapSize(HBITMAP bitmap, TSize* size) {
+  if (bitmap == nullptr || size == nullptr) return FALSE;
+  *size = TSize{bitmap->image.width(), bitmap->image.height()};
+  return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD) {
+  QImage* from = ImageOfDC(src);
+  if (dest == nullptr || from == nullptr) return FALSE;
+  const QRect source(srcX, srcY, width, height);
+  if (dest->painter != nullptr) {
+    dest->painter->save();
+    dest->painter->setCompositionMode(QPainter::CompositionMode_Source);
+    dest->painter->drawImage(QPoint(x, y), *from, source);
+    dest->painter->restore();
+    return TRUE;
+  }
+  if (QImage* to = ImageOfDC(dest)) {
+    QPainter painter(to);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(x, y), *from, source);
+    return TRUE;
+  }
+  return TRUE;  // a paint outside a paint event: nothing to draw on
+}
+
+DWORD GetPixel(HDC hdc, int x, int y) {
+  QImage* image = ImageOfDC(hdc);
+  if (image == nullptr || !image->rect().contains(x, y)) return CLR_INVALID;
+  const QRgb c = image->pixel(x, y);
+  return static_cast<DWORD>(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16));
+}

@@ -1,0 +1,21 @@
+// The window layer's Qt side, for the implementation files of the platform layers only (the drawing layer
+// paints into device contexts through it). The rest of the system never includes this header.
+#pragma once
+
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Window.h"
+
+class QImage;
+class QPainter;
+class QWidget;
+
+// The widget of a window; null for an invalid handle.
+QWidget* WidgetOfWindow(HWND hwnd);
+// The window of one of the layer's widgets; null for any other widget.
+HWND WindowOfWidget(const QWidget* widget);
+// The image of a bitmap (owned by the bitmap); null for a null handle.
+QImage* ImageOfBitmap(HBITMAP bitmap);
+// The image selected into a memory context, or null.
+QImage* ImageOfDC(HDC hdc);
+// The painter of a paint context (valid between BeginPaint and EndPaint), or null.
+QPainter* PainterOfDC(HDC hdc);

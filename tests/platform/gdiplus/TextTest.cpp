@@ -1,0 +1,196 @@
+#include "platform/gdiplus/Gdiplus.h"
+#include "PixelCheck.h"
+
+#include <gtest/gtest.h>
+
+using namespace Gdiplus;
+
+namespace {
+
+// The ink's horizontal extent in a row band of the bitmap: first and last column darker than mid grey.
+std::pair<int, int> InkColumns(Bitmap& bmp, int y0, int y1) {
+  int first = -1, last = -1;
+  for (int x = 0; x < int(bmp.GetWidth()); ++x)
+    for (int y = y0; y < y1; ++y)
+      if (pixelcheck::At(bmp, x, y).GetR() < 128) {
+        if (first < 0) first = x;
+        last = x;
+      }
+  return {first, last};
+}
+
+struct TextCanvas {
+  TextCanvas(int w = 200, int h = 60) : bmp(w, h, PixelFormat24bppRGB), g(&bmp) { g.Clear(Color(255, 255, 255)); }
+  Bitmap bmp;
+  Graphics g;
+};
+
+TEST(TextTest, FamiliesResolveToInstalledStandIns) {
+  FontFamily arial(QStringLiteral("Arial"));
+  EXPECT_TRUE(arial.IsAvailable());
+  EXPECT_EQ(arial.GetFamilyName(), QStringLiteral("Arial"));
+  EXPECT_EQ(arial.RenderFamily(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(arial.GetEmHeight(FontStyleRegular), 2048);
+  EXPECT_TRUE(FontFamily(QStringLiteral("arial narrow")).IsAvailable());
+  FontFamily symbol(QStringLiteral("Symbol"));
+  EXPECT_TRUE(symbol.IsAvailable());
+  EXPECT_TRUE(symbol.IsSymbolEncoded());
+  EXPECT_TRUE(FontFamily(QStringLiteral("DejaVu Sans")).IsAvailable());
+
+  FontFamily missing(QStringLiteral("No Such Face"));
+  EXPECT_FALSE(missing.IsAvailable());
+  EXPECT_EQ(missing.GetLastStatus(), FontFamilyNotFound);
+  Font bad(QStringLiteral("No Such Face"), 10);
+  EXPECT_EQ(bad.GetLastStatus(), FontFamilyNotFound);
+  TextCanvas c;
+  RectF box;
+  EXPECT_EQ(c.g.MeasureString(QStringLiteral("x"), -1, &bad, RectF(), nullptr, &box), InvalidParameter);
+
+  PrivateFontCollection priv;
+  EXPECT_EQ(priv.AddFontFile(QStringLiteral("/nonexistent.ttf")), FileNotFound);
+  EXPECT_FALSE(FontFamily(QStringLiteral("Arial"), &priv).IsAvailable());  // not in that collection
+}
+
+TEST(TextTest, FontSizesAndLineSpacing) {
+  Font f(QStringLiteral("Arial"), 10, FontStyleRegular, UnitPoint);
+  EXPECT_NEAR(f.GetPixelSize(96), 13.333, 0.01);
+  EXPECT_NEAR(f.GetPixelSize(120), 16.667, 0.01);
+  // Arial's line spacing is 2355 of 2048 em units.
+  EXPECT_NEAR(f.GetHeight(96.0f), 13.333 * 2355 / 2048, 0.05);
+  Font px(QStringLiteral("Arial"), 20, FontStyleBold, UnitPixel);
+  EXPECT_NEAR(px.GetPixelSize(300), 20, 1e-4);
+  Font display(QStringLiteral("Arial"), 10, FontStyleRegular, UnitDisplay);
+  EXPECT_EQ(display.GetLastStatus(), InvalidParameter);
+}
+
+TEST(TextTest, DefaultFormatPadsAndDropsTrailingSpaces) {
+  TextCanvas c;
+  Font f(QStringLiteral("Arial"), 10, FontStyleRegular, UnitPoint);
+  const StringFormat* typo = StringFormat::GenericTypographic();
+  RectF d, t, trailing, kept;
+  c.g.MeasureString(QStringLiteral("Hello"), -1, &f, RectF(), nullptr, &d);
+  c.g.MeasureString(QStringLiteral("Hello"), -1, &f, RectF(), typo, &t);
+  const float em = 10 * 96 / 72.0f;
+  EXPECT_NEAR(d.Width - t.Width, em / 3, 0.05);
+  EXPECT_NEAR(t.Height, em * 2355 / 2048, 0.05);
+  EXPECT_GT(t.Width, 20);
+  c.g.MeasureString(QStringLiteral("Hello   "), -1, &f, RectF(), typo, &trailing);
+  EXPECT_NEAR(trailing.Width, t.Width, 0.01);
+  StringFormat spaces(typo);
+  spaces.SetFormatFlags(StringFormatFlagsMeasureTrailingSpaces);
+  c.g.MeasureString(QStringLiteral("Hello   "), -1, &f, RectF(), &spaces, &kept);
+  EXPECT_GT(kept.Width, t.Width + 5);
+  RectF part;
+  c.g.MeasureString(QStringLiteral("Hello"), 2, &f, RectF(), typo, &part);
+  EXPECT_LT(part.Width, t.Width * 0.6);
+  RectF empty;
+  c.g.MeasureString(QString(), -1, &f, RectF(3, 4, 0, 0), typo, &empty);
+  EXPECT_EQ(empty.Width, 0);
+  EXPECT_EQ(empty.Height, 0);
+}
+
+TEST(TextTest, WrappingLinesAndLimits) {
+  TextCanvas c;
+  Font f(QStringLiteral("Arial"), 12, FontStyleRegular, UnitPixel);
+  const float ls = 12.0f * 2355 / 2048;
+  RectF box;
+  int fitted = 0, lines = 0;
+  c.g.MeasureString(QStringLiteral("one two three four"), -1, &f, RectF(0, 0, 60, 0), StringFormat::GenericTypographic(),
+                    &box, &fitted, &lines);
+  EXPECT_GE(lines, 2);
+  EXPECT_NEAR(box.Height, lines * ls, 0.05);
+  EXPECT_LE(box.Width, 60);
+  EXPECT_EQ(fitted, 18);
+  c.g.MeasureString(QStringLiteral("a\r\nb\nc"), -1, &f, RectF(), StringFormat::GenericTypographic(), &box, nullptr,
+                    &lines);
+  EXPECT_EQ(lines, 3);
+  StringFormat limit(StringFormat::GenericTypographic());
+  c.g.MeasureString(QStringLiteral("a\nb\nc"), -1, &f, RectF(0, 0, 100, ls * 2.5f), &limit, &box, &fitted, &lines);
+  EXPECT_EQ(lines, 2);  // whole lines only
+  EXPECT_EQ(fitted, 4);
+  StringFormat noWrap(StringFormat::GenericTypographic());
+  noWrap.SetFormatFlags(StringFormatFlagsNoWrap);
+  c.g.MeasureString(QStringLiteral("one two three four"), -1, &f, RectF(0, 0, 60, 0), &noWrap, &box, nullptr, &lines);
+  EXPECT_EQ(lines, 1);
+}
+
+TEST(TextTest, DrawingFollowsAlignmentAndDirection) {
+  Font f(QStringLiteral("Arial"), 14, FontStyleBold, UnitPixel);
+  SolidBrush black(Color(0, 0, 0));
+  struct Case {
+    StringAlignment align;
+    int flags;
+    int minFirst, maxFirst;  // where the ink may start in a 200-pixel box
+  } cases[] = {
+      {StringAlignmentNear, 0, 0, 6},
+      {StringAlignmentCenter, 0, 80, 96},
+      {StringAlignmentFar, 0, 165, 195},
+      {StringAlignmentNear, StringFormatFlagsDirectionRightToLeft, 165, 195},
+  };
+  for (const auto& cs : cases) {
+    TextCanvas c;
+    StringFormat fmt(StringFormat::GenericTypographic());
+    fmt.SetAlignment(cs.align);
+    fmt.SetFormatFlags(fmt.GetFormatFlags() | cs.flags);
+    EXPECT_EQ(c.g.DrawString(QStringLiteral("IIII"), -1, &f, RectF(0, 0, 200, 30), &fmt, &black), Ok);
+    auto [first, last] = InkColumns(c.bmp, 0, 30);
+    EXPECT_GE(first, cs.minFirst) << cs.align << " " << cs.flags;
+    EXPECT_LE(first, cs.maxFirst) << cs.align << " " << cs.flags;
+    EXPECT_GT(last, first);
+  }
+  // A point layout with centre alignment centres the text on the point.
+  TextCanvas c;
+  StringFormat centred(StringFormat::GenericTypographic());
+  centred.SetAlignment(StringAlignmentCenter);
+  c.g.DrawString(QStringLiteral("IIII"), -1, &f, PointF(100, 0), &centred, &black);
+  auto [first, last] = InkColumns(c.bmp, 0, 30);
+  EXPECT_NEAR((first + last) / 2.0, 100, 3);
+}
+
+TEST(TextTest, LayoutRectangleClipsUnlessNoClip) {
+  Font f(QStringLiteral("Arial"), 30, FontStyleBold, UnitPixel);
+  SolidBrush black(Color(0, 0, 0));
+  TextCanvas clipped, unclipped;
+  StringFormat fmt(StringFormat::GenericDefault());
+  clipped.g.DrawString(QStringLiteral("WWWWWW"), -1, &f, RectF(0, 0, 300, 10), &fmt, &black);
+  EXPECT_EQ(InkColumns(clipped.bmp, 12, 40).first, -1);
+  fmt.SetFormatFlags(StringFormatFlagsNoClip);
+  unclipped.g.DrawString(QStringLiteral("WWWWWW"), -1, &f, RectF(0, 0, 300, 10), &fmt, &black);
+  EXPECT_GE(InkColumns(unclipped.bmp, 12, 40).first, 0);
+}
+
+TEST(TextTest, SymbolEncodingMapsToUnicode) {
+  EXPECT_EQ(SymbolToUnicode(QStringLiteral("abp")), QString::fromUtf8("αβπ"));
+  EXPECT_EQ(SymbolToUnicode(QString(QChar(0xF0B3))), QString::fromUtf8("≥"));
+  EXPECT_EQ(SymbolToUnicode(QStringLiteral("1+2")), QStringLiteral("1+2"));
+  EXPECT_EQ(SymbolToUnicode(QString(QChar(0x3A9))), QString(QChar(0x3A9)));  // already Unicode
+
+  // Drawn in a Symbol face, "p" is a pi, not a Latin p: it has no descender.
+  Font symbol(QStringLiteral("Symbol"), 40, FontStyleRegular, UnitPixel);
+  Font latin(QStringLiteral("Arial"), 40, FontStyleRegular, UnitPixel);
+  SolidBrush black(Color(0, 0, 0));
+  TextCanvas a(60, 60), b(60, 60);
+  a.g.DrawString(QStringLiteral("p"), -1, &symbol, PointF(5, 0), StringFormat::GenericTypographic(), &black);
+  b.g.DrawString(QStringLiteral("p"), -1, &latin, PointF(5, 0), StringFormat::GenericTypographic(), &black);
+  EXPECT_GE(InkColumns(a.bmp, 0, 60).first, 0);
+  EXPECT_EQ(InkColumns(a.bmp, 42, 60).first, -1);
+  EXPECT_GE(InkColumns(b.bmp, 42, 60).first, 0);
+}
+
+TEST(TextTest, CharacterRangesMeasureParts) {
+  TextCanvas c;
+  Font f(QStringLiteral("Arial"), 20, FontStyleRegular, UnitPixel);
+  StringFormat fmt(StringFormat::GenericTypographic());
+  CharacterRange ranges[] = {{0, 2}, {2, 3}};
+  fmt.SetMeasurableCharacterRanges(2, ranges);
+  Region regions[2];
+  ASSERT_EQ(c.g.MeasureCharacterRanges(QStringLiteral("abcde"), -1, &f, RectF(10, 0, 0, 0), &fmt, 2, regions), Ok);
+  RectF r0, r1;
+  regions[0].GetBounds(&r0);
+  regions[1].GetBounds(&r1);
+  EXPECT_NEAR(r0.X, 10, 0.5);
+  EXPECT_NEAR(r1.X, r0.X + r0.Width, 0.5);
+  EXPECT_GT(r1.Width, r0.Width);
+}
+
+}  // namespace

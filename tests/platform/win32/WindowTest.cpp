@@ -1,0 +1,465 @@
+#include "platform/win32/Gdi.h"
+#include "platform/win32/Window.h"
+#include "platform/win32/WindowQt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Logged {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+std::vector<Logged> gLog;
+bool gSwallowClose = false;
+bool gThrowOnChar = false;
+QThread* gProcThread = nullptr;
+
+LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gLog.push_back({hwnd, msg, wParam, lParam});
+  gProcThread = QThread::currentThread();
+  if (msg == WM_SYSCOMMAND && wParam == SC_CLOSE && gSwallowClose) return 0;
+  if (msg == WM_CHAR && gThrowOnChar) throw std::runtime_error("handler failed");
+  if (msg == WM_USER + 7) return static_cast<LRESULT>(wParam * 2);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSEXW wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &TestProc;
+    wc.lpszClassName = QStringLiteral("TestWindow");
+    RegisterClassExW(&wc);
+    SetManualTimerClock(true);
+    gLog.clear();
+    gSwallowClose = false;
+    gThrowOnChar = false;
+  }
+  void TearDown() override {
+    for (HWND h : FWindows)
+      if (IsWindow(h)) DestroyWindow(h);
+    FlushDestroyedWindows();
+    SetWindowExceptionHandler(nullptr);
+    SetPreDispatchHook(nullptr);
+    ReleaseCapture();
+  }
+
+  HWND Top(int x, int y, int w, int h) {
+    HWND hwnd = CreateWindowExW(0, QStringLiteral("TestWindow"), QString(), WS_POPUP, x, y, w, h, nullptr, nullptr,
+                                nullptr, nullptr);
+    FWindows.push_back(hwnd);
+    return hwnd;
+  }
+  HWND Child(HWND parent, int x, int y, int w, int h) {
+    HWND hwnd = CreateWindowExW(0, QStringLiteral("TestWindow"), QString(), WS_CHILD | WS_VISIBLE, x, y, w, h,
+                                parent, nullptr, nullptr, nullptr);
+    FWindows.push_back(hwnd);
+    return hwnd;
+  }
+
+  static std::vector<Logged> Of(HWND hwnd, UINT msg) {
+    std::vector<Logged> out;
+    for (const Logged& l : gLog)
+      if (l.hwnd == hwnd && l.msg == msg) out.push_back(l);
+    return out;
+  }
+
+  static void Mouse(HWND hwnd, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QWidget* w = WidgetOfWindow(hwnd);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  static void Key(HWND hwnd, QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent e(type, key, mods, text);
+    QCoreApplication::sendEvent(WidgetOfWindow(hwnd), &e);
+  }
+
+  std::vector<HWND> FWindows;
+};
+
+TEST_F(WindowTest, CreationSendsCreateAndSizeAndRefusesUnknownClassOrOrphanChild) {
+  HWND hwnd = Top(10, 20, 120, 80);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_FALSE(Of(hwnd, WM_NCCREATE).empty());
+  ASSERT_EQ(Of(hwnd, WM_SIZE).size(), 1u);
+  EXPECT_EQ(Of(hwnd, WM_SIZE)[0].lParam, MAKELPARAM(120, 80));
+  EXPECT_EQ(GetClassNameString(hwnd), QStringLiteral("TestWindow"));
+
+  EXPECT_EQ(CreateWindowExW(0, QStringLiteral("NoSuchClass"), QString(), WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                            nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastWindowError(), ERROR_CANNOT_FIND_WND_CLASS);
+  EXPECT_EQ(CreateWindowExW(0, QStringLiteral("TestWindow"), QString(), WS_CHILD, 0, 0, 1, 1, nullptr, nullptr,
+                            nullptr, nullptr),
+            nullptr);
+}
+
+TEST_F(WindowTest, HandlesOfDestroyedWindowsStayInvalidAndChildrenDieWithParent) {
+  HWND parent = Top(0, 0, 100, 100);
+  HWND child = Child(parent, 5, 5, 10, 10);
+  ASSERT_TRUE(IsChild(parent, child));
+  gLog.clear();
+  ASSERT_TRUE(DestroyWindow(parent));
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+  // The parent hears WM_DESTROY before its child, as the platform does.
+  ASSERT_GE(gLog.size(), 2u);
+  EXPECT_EQ(Of(parent, WM_DESTROY).size(), 1u);
+  EXPECT_EQ(Of(child, WM_DESTROY).size(), 1u);
+  HWND again = Top(0, 0, 10, 10);
+  EXPECT_NE(again, parent);
+  EXPECT_NE(again, child);
+  EXPECT_FALSE(DestroyWindow(parent));
+}
+
+TEST_F(WindowTest, KeysBecomeVirtualKeyCodesAndCharacters) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    WPARAM vk;
+    UINT keyMsg;
+  };
+  const Case cases[] = {
+      {Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), 'A', WM_KEYDOWN},
+      {Qt::Key_PageDown, Qt::NoModifier, QString(), VK_NEXT, WM_KEYDOWN},
+      {Qt::Key_PageUp, Qt::NoModifier, QString(), VK_PRIOR, WM_KEYDOWN},
+      {Qt::Key_Home, Qt::NoModifier, QString(), VK_HOME, WM_KEYDOWN},
+      {Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), VK_TAB, WM_KEYDOWN},
+      {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), VK_RETURN, WM_KEYDOWN},
+      {Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"), VK_NUMPAD0 + 5, WM_KEYDOWN},
+      {Qt::Key_F4, Qt::AltModifier, QString(), VK_F4, WM_SYSKEYDOWN},
+  };
+  for (const Case& c : cases) {
+    HWND hwnd = Top(0, 0, 50, 50);
+    gSwallowClose = true;
+    gLog.clear();
+    Key(hwnd, QEvent::KeyPress, c.key, c.mods, c.text);
+    Key(hwnd, QEvent::KeyRelease, c.key, c.mods, c.text);
+    SCOPED_TRACE(c.key);
+    const auto down = Of(hwnd, c.keyMsg);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].wParam, c.vk);
+    const auto chars = Of(hwnd, WM_CHAR);
+    ASSERT_EQ(chars.size(), static_cast<size_t>(c.text.size()));
+    if (!c.text.isEmpty()) {
+      EXPECT_EQ(chars[0].wParam, c.text[0].unicode());
+    }
+    EXPECT_EQ(Of(hwnd, c.keyMsg == WM_KEYDOWN ? WM_KEYUP : WM_SYSKEYUP).size(), 1u);
+    // Alt+F4 asks the top window to close through the system command; the swallowing window survives.
+    if (c.keyMsg == WM_SYSKEYDOWN) {
+      EXPECT_EQ(Of(hwnd, WM_SYSCOMMAND).size(), 1u);
+    }
+    EXPECT_TRUE(IsWindow(hwnd));
+    DestroyWindow(hwnd);
+  }
+}
+
+TEST_F(WindowTest, MouseMessagesCarryButtonsAndSignedCoordinatesAndCaptureRedirects) {
+  HWND a = Top(100, 100, 50, 50);
+  HWND b = Top(10, 10, 50, 50);
+  gLog.clear();
+  Mouse(a, QEvent::MouseButtonPress, {5, 6}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(a, QEvent::MouseButtonRelease, {5, 6}, Qt::LeftButton, Qt::NoButton);
+  Mouse(a, QEvent::MouseButtonDblClick, {5, 6}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(a, QEvent::MouseButtonPress, {7, 8}, Qt::RightButton, Qt::RightButton);
+  ASSERT_EQ(Of(a, WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(Of(a, WM_LBUTTONDOWN)[0].lParam, MAKELPARAM(5, 6));
+  EXPECT_EQ(Of(a, WM_LBUTTONDOWN)[0].wParam & MK_LBUTTON, MK_LBUTTON);
+  EXPECT_EQ(Of(a, WM_LBUTTONUP)[0].wParam & MK_LBUTTON, 0u);
+  EXPECT_EQ(Of(a, WM_LBUTTONDBLCLK).size(), 1u);
+  EXPECT_EQ(Of(a, WM_RBUTTONDOWN)[0].lParam, MAKELPARAM(7, 8));
+
+  // While a holds the capture, a press on b reaches a, in a's client coordinates (negative here).
+  SetCapture(a);
+  gLog.clear();
+  Mouse(b, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(Of(b, WM_LBUTTONDOWN).empty());
+  ASSERT_EQ(Of(a, WM_LBUTTONDOWN).size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(Of(a, WM_LBUTTONDOWN)[0].lParam), -85);
+  EXPECT_EQ(GET_Y_LPARAM(Of(a, WM_LBUTTONDOWN)[0].lParam), -85);
+  SetCapture(b);
+  EXPECT_EQ(Of(a, WM_CAPTURECHANGED).size(), 1u);
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  // The wheel carries its delta and the pointer in screen coordinates.
+  gLog.clear();
+  QWidget* w = WidgetOfWindow(a);
+  QWheelEvent wheel(QPointF(4, 4), QPointF(w->mapToGlobal(QPoint(4, 4))), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w, &wheel);
+  ASSERT_EQ(Of(a, WM_MOUSEWHEEL).size(), 1u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Of(a, WM_MOUSEWHEEL)[0].wParam), -120);
+  EXPECT_EQ(Of(a, WM_MOUSEWHEEL)[0].lParam, MAKELPARAM(104, 104));
+}
+
+TEST_F(WindowTest, DisabledWindowAndItsChildrenGetNoInput) {
+  HWND parent = Top(0, 0, 100, 100);
+  HWND child = Child(parent, 10, 10, 20, 20);
+  EnableWindow(parent, FALSE);
+  EXPECT_FALSE(IsWindowEnabled(parent));
+  gLog.clear();
+  Mouse(parent, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+  Mouse(child, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+  Key(child, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  EXPECT_TRUE(Of(parent, WM_LBUTTONDOWN).empty());
+  EXPECT_TRUE(Of(child, WM_LBUTTONDOWN).empty());
+  EXPECT_TRUE(Of(child, WM_KEYDOWN).empty());
+  EXPECT_TRUE(EnableWindow(parent, TRUE));  // it was disabled
+  Mouse(child, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(Of(child, WM_LBUTTONDOWN).size(), 1u);
+}
+
+TEST_F(WindowTest, CloseBecomesSystemCommandThatDefaultHandlingObeys) {
+  HWND keep = Top(0, 0, 10, 10);
+  HWND go = Top(0, 0, 10, 10);
+  QCloseEvent close;
+  gSwallowClose = true;
+  QCoreApplication::sendEvent(WidgetOfWindow(keep), &close);
+  EXPECT_EQ(Of(keep, WM_SYSCOMMAND).size(), 1u);
+  EXPECT_TRUE(IsWindow(keep));
+  gSwallowClose = false;
+  QCoreApplication::sendEvent(WidgetOfWindow(go), &close);
+  EXPECT_EQ(Of(go, WM_CLOSE).size(), 1u);
+  EXPECT_FALSE(IsWindow(go));
+}
+
+TEST_F(WindowTest, PostFromAnyThreadArrivesInOrderOnTheUiThread) {
+  HWND hwnd = Top(0, 0, 10, 10);
+  std::thread worker([hwnd] {
+    for (int i = 0; i < 3; ++i) PostMessageW(hwnd, WM_USER + 1, static_cast<WPARAM>(i), 0);
+  });
+  worker.join();
+  EXPECT_TRUE(Of(hwnd, WM_USER + 1).empty());  // nothing runs before the loop reads the queue
+  PumpMessages(false);
+  const auto got = Of(hwnd, WM_USER + 1);
+  ASSERT_EQ(got.size(), 3u);
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].wParam, i);
+  EXPECT_EQ(gProcThread, QCoreApplication::instance()->thread());
+}
+
+TEST_F(WindowTest, SendIsImmediateAndWaitsForTheUiThreadFromOthers) {
+  HWND hwnd = Top(0, 0, 10, 10);
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 7, 21, 0), 42);
+  std::atomic<LRESULT> result{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    result = SendMessageW(hwnd, WM_USER + 7, 5, 0);
+    done = true;
+  });
+  while (!done) PumpMessages(false);
+  worker.join();
+  EXPECT_EQ(result.load(), 10);
+  EXPECT_EQ(gProcThread, QCoreApplication::instance()->thread());
+}
+
+std::vector<LPARAM> gDropped;
+void RecordDrop(UINT, WPARAM, LPARAM lParam) { gDropped.push_back(lParam); }
+
+TEST_F(WindowTest, PostToNoWindowIsRefusedAndPostToADyingWindowIsDropped) {
+  SetDroppedMessageHandler(WM_USER + 2, &RecordDrop);
+  gDropped.clear();
+  EXPECT_FALSE(PostMessageW(nullptr, WM_USER + 2, 0, 1));
+  EXPECT_EQ(GetLastWindowError(), ERROR_INVALID_WINDOW_HANDLE);
+  HWND hwnd = Top(0, 0, 10, 10);
+  ASSERT_TRUE(PostMessageW(hwnd, WM_USER + 2, 0, 99));
+  DestroyWindow(hwnd);
+  EXPECT_FALSE(PostMessageW(hwnd, WM_USER + 2, 0, 1));
+  PumpMessages(false);
+  EXPECT_TRUE(Of(hwnd, WM_USER + 2).empty());
+  EXPECT_EQ(gDropped, std::vector<LPARAM>{99});
+  SetDroppedMessageHandler(WM_USER + 2, nullptr);
+}
+
+TEST_F(WindowTest, TimersFireOnTheManualClockByIdUntilKilled) {
+  HWND a = Top(0, 0, 10, 10);
+  HWND b = Top(0, 0, 10, 10);
+  SetTimer(a, 1000, 500, nullptr);
+  SetTimer(b, 1000, 300, nullptr);
+  AdvanceTimerClock(499);
+  EXPECT_TRUE(Of(a, WM_TIMER).empty());
+  ASSERT_EQ(Of(b, WM_TIMER).size(), 1u);
+  AdvanceTimerClock(1);
+  ASSERT_EQ(Of(a, WM_TIMER).size(), 1u);
+  EXPECT_EQ(Of(a, WM_TIMER)[0].wParam, 1000u);
+  SetTimer(a, 1000, 500, nullptr);  // setting again restarts it
+  AdvanceTimerClock(499);
+  EXPECT_EQ(Of(a, WM_TIMER).size(), 1u);
+  AdvanceTimerClock(1);
+  EXPECT_EQ(Of(a, WM_TIMER).size(), 2u);
+  EXPECT_TRUE(KillTimer(a, 1000));
+  EXPECT_FALSE(KillTimer(a, 1000));
+  DestroyWindow(b);  // its timer goes with it
+  gLog.clear();
+  AdvanceTimerClock(5000);
+  EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(WindowTest, ExceptionsFromEventDispatchReachTheHandlerAndNotQt) {
+  HWND hwnd = Top(0, 0, 10, 10);
+  std::vector<std::string> caught;
+  SetWindowExceptionHandler([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+      caught.push_back(ex.what());
+    }
+  });
+  gThrowOnChar = true;
+  EXPECT_NO_THROW(Key(hwnd, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  ASSERT_EQ(caught.size(), 1u);
+  EXPECT_EQ(caught[0], "handler failed");
+  // A sent message is a plain call: the exception reaches the sender.
+  EXPECT_THROW(SendMessageW(hwnd, WM_CHAR, 'x', 0), std::runtime_error);
+}
+
+TEST_F(WindowTest, PreDispatchHookSeesQueuedMessagesAndCanKeepThemFromTheWindow) {
+  HWND hwnd = Top(0, 0, 10, 10);
+  std::vector<WPARAM> seen;
+  SetPreDispatchHook([&](MSG& m) {
+    if (m.message != WM_KEYDOWN) return false;
+    seen.push_back(m.wParam);
+    return m.wParam == VK_NEXT;
+  });
+  Key(hwnd, QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier, QString());
+  Key(hwnd, QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+  EXPECT_EQ(seen, (std::vector<WPARAM>{VK_NEXT, 'B'}));
+  ASSERT_EQ(Of(hwnd, WM_KEYDOWN).size(), 1u);
+  EXPECT_EQ(Of(hwnd, WM_KEYDOWN)[0].wParam, static_cast<WPARAM>('B'));
+  EXPECT_EQ(Of(hwnd, WM_CHAR).size(), 1u);
+}
+
+TEST_F(WindowTest, FocusChangesAreAnnouncedToBothWindows) {
+  HWND a = Top(0, 0, 10, 10);
+  HWND b = Top(0, 0, 10, 10);
+  SetFocus(a);
+  gLog.clear();
+  EXPECT_EQ(SetFocus(b), a);
+  ASSERT_EQ(Of(a, WM_KILLFOCUS).size(), 1u);
+  ASSERT_EQ(Of(b, WM_SETFOCUS).size(), 1u);
+  EXPECT_EQ(Of(b, WM_SETFOCUS)[0].wParam, reinterpret_cast<WPARAM>(a));
+  EXPECT_EQ(GetFocus(), b);
+  DestroyWindow(b);
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowTest, GeometryStackingAndCoordinates) {
+  HWND top = Top(100, 50, 200, 200);
+  HWND first = Child(top, 10, 20, 30, 30);
+  HWND second = Child(top, 0, 0, 30, 30);
+  TPoint p{1, 2};
+  ClientToScreen(first, &p);
+  EXPECT_EQ(p, (TPoint{111, 72}));
+  ScreenToClient(second, &p);
+  EXPECT_EQ(p, (TPoint{11, 22}));
+
+  EXPECT_EQ(GetWindow(top, GW_CHILD), second);
+  SetWindowPos(first, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), first);
+  EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), second);
+
+  gLog.clear();
+  SetWindowPos(first, nullptr, 10, 20, 40, 30, SWP_NOZORDER);
+  ASSERT_EQ(Of(first, WM_SIZE).size(), 1u);
+  EXPECT_EQ(Of(first, WM_SIZE)[0].lParam, MAKELPARAM(40, 30));
+  EXPECT_TRUE(Of(first, WM_MOVE).empty());
+
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_FALSE(GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(WindowTest, BlitFromAMemoryContextPaintsTheWindow) {
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 20;
+  info.bmiHeader.biHeight = 10;
+  info.bmiHeader.biBitCount = 24;
+  HDC mem = CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bmp, nullptr);
+  ASSERT_NE(bits, nullptr);
+  EXPECT_EQ(SelectObject(mem, bmp), nullptr);
+  EXPECT_EQ(GetPixel(mem, 3, 3), 0u);  // a new bitmap is black
+  ImageOfBitmap(bmp)->fill(QColor(255, 0, 0));
+  EXPECT_EQ(GetPixel(mem, 3, 3), 0x0000FFu);  // 0x00BBGGRR
+  EXPECT_FALSE(DeleteObject(bmp));              // still selected
+
+  HDC other = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateDIBSection(other, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  SelectObject(other, target);
+  BitBlt(other, 5, 0, 10, 10, mem, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(other, 4, 5), 0u);
+  EXPECT_EQ(GetPixel(other, 5, 5), 0x0000FFu);
+  EXPECT_EQ(GetPixel(other, 14, 5), 0x0000FFu);
+  EXPECT_EQ(GetPixel(other, 15, 5), 0u);
+
+  SelectObject(other, nullptr);
+  SelectObject(mem, nullptr);
+  EXPECT_TRUE(DeleteObject(bmp));
+  EXPECT_TRUE(DeleteObject(target));
+  DeleteDC(mem);
+  DeleteDC(other);
+}
+
+}  // namespace
+
+namespace {
+
+int gDestroySeen = 0;
+LRESULT SelfDestroyingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DESTROY) {
+    ++gDestroySeen;
+    DestroyWindow(hwnd);  // a handler that destroys its window again while it is going
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(WindowTest, DestroyingAgainDuringDestroyIsHarmless) {
+  WNDCLASSEXW wc;
+  wc.lpfnWndProc = &SelfDestroyingProc;
+  wc.lpszClassName = QStringLiteral("SelfDestroying");
+  RegisterClassExW(&wc);
+  HWND hwnd = CreateWindowExW(0, QStringLiteral("SelfDestroying"), QString(), WS_POPUP, 0, 0, 10, 10, nullptr,
+                              nullptr, nullptr, nullptr);
+  gDestroySeen = 0;
+  EXPECT_TRUE(DestroyWindow(hwnd));
+  EXPECT_EQ(gDestroySeen, 1);
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(WindowTest, EditWindowsHoldTheirText) {
+  HWND parent = Top(0, 0, 200, 50);
+  HWND edit = CreateWindowExW(0, QStringLiteral("Edit"), QStringLiteral("inicio"), WS_CHILD | WS_VISIBLE | ES_PASSWORD,
+                              5, 5, 100, 20, parent, nullptr, nullptr, nullptr);
+  FWindows.push_back(edit);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("inicio"));
+  SetWindowTextW(edit, QStringLiteral("clave"));
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("clave"));
+  SendMessageW(edit, EM_SETLIMITTEXT, 3, 0);
+  SetWindowTextW(edit, QStringLiteral("abcdef"));
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("abc"));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// The book generator: new book and user databases from the schemas of sql/ and a readable description.
+//
+// The description is a JSON object with up to two members, "book" and "user", one per database. Each maps
+// table names of its schema to arrays of rows; a row maps column names to values. An optional member
+// "schema_version" (a number) replaces the schema version that GET_GENERATOR reports. Values:
+//   number, string, true/false, null   bound as they are (strings fill text, date and text-blob columns;
+//                                       dates as "yyyy-MM-ddThh:mm:ss")
+//   {"utf16": "text"}                  the text as UTF-16LE bytes (text elements, scripts)
+//   {"utf8": "text"}                   the text as UTF-8 bytes
+//   {"base64": "..."}                  bytes
+//   {"file": "path"}                   the bytes of a file; a relative path is taken under the base folder
+//   {"project": ["[TClass:name]", "   Key=Value", "[End]"]}
+//                                      the lines as project text in a compressed container (stored objects)
+// Table and column names must be plain identifiers of the schema's tables. Bad input raises an Exception
+// whose message names the table and row at fault; a database that was being created is then removed.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The schema scripts compiled into the generator.
+QString BookSchemaScript();
+QString UserSchemaScript();
+
+// Creates the book database at bookPath and, when userPath is not empty, the user database at userPath.
+// Neither file may exist yet.
+void GenerateBook(const QJsonObject& description, const QString& baseFolder, const QString& bookPath,
+                  const QString& userPath);
+// The same from a JSON file; relative file references are taken under the file's folder.
+void GenerateBookFromFile(const QString& jsonPath, const QString& bookPath, const QString& userPath);
