@@ -113,33 +113,30 @@ TTestServer::~TTestServer() { Stop(); }
 QString TTestServer::Host() const { return QStringLiteral("127.0.0.1/%1").arg(FPort); }
 
 bool TTestServer::Start(const QString& folder, const QString& user, const QString& password) {
-  FPort = FreeLoopbackPort();
-  if (FPort == 0) {
-    FError = QStringLiteral("no free loopback port");
+  const QString security = folder + QStringLiteral("/security.fdb");
+  auto writeConfig = [&](int port) {
+    QFile conf(folder + QStringLiteral("/firebird.conf"));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    conf.write(QStringLiteral("RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %1\nSecurityDatabase = %2\n")
+                   .arg(port)
+                   .arg(security)
+                   .toUtf8());
+    return true;
+  };
+  if (!writeConfig(0)) {
+    FError = QStringLiteral("cannot write firebird.conf");
     return false;
   }
-  const QString security = folder + QStringLiteral("/security.fdb");
   // A copy of the system's security database when it can be read; else a new empty one, in which the
-  // engine creates its user tables on the first CREATE USER.
+  // engine creates its user tables on the first CREATE USER. Either way the login is made in it through the
+  // embedded engine, which reads the configuration written above.
   const QString system = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
   if (!QFileInfo(system).isReadable() || !QFile::copy(system, security)) {
     QFile::remove(security);
-    if (!RunIsql(folder, {QStringLiteral("-q")},
-                 QStringLiteral("CREATE DATABASE '%1';\n").arg(security), FError))
+    if (!RunIsql(folder, {QStringLiteral("-q")}, QStringLiteral("CREATE DATABASE '%1';\n").arg(security), FError))
       return false;
   }
   QFile::setPermissions(security, QFile::ReadOwner | QFile::WriteOwner);
-  {
-    QFile conf(folder + QStringLiteral("/firebird.conf"));
-    if (!conf.open(QIODevice::WriteOnly)) {
-      FError = QStringLiteral("cannot write firebird.conf");
-      return false;
-    }
-    conf.write(QStringLiteral("RemoteBindAddress = 127.0.0.1\nRemoteServicePort = %1\nSecurityDatabase = %2\n")
-                   .arg(FPort)
-                   .arg(security)
-                   .toUtf8());
-  }
   if (!RunIsql(folder, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), security},
                QStringLiteral("CREATE USER %1 PASSWORD '%2';\nCOMMIT;\n").arg(user, password), FError))
     return false;
@@ -151,23 +148,32 @@ bool TTestServer::Start(const QString& folder, const QString& user, const QStrin
   env.insert(QStringLiteral("FIREBIRD_LOCK"), folder + QStringLiteral("/lock"));
   FImpl->Process.setProcessEnvironment(env);
   FImpl->Process.setProcessChannelMode(QProcess::MergedChannels);
-  FImpl->Process.start(QStringLiteral("/usr/sbin/firebird"), {});
-  if (!FImpl->Process.waitForStarted(5000)) {
-    FError = QStringLiteral("the server cannot be started");
-    return false;
-  }
-  // Ready when its port accepts connections; bounded, and given up when the process ends.
-  QDeadlineTimer deadline(kStartTimeoutMs);
-  while (!deadline.hasExpired()) {
-    if (FImpl->Process.state() != QProcess::Running) {
-      FError = QStringLiteral("the server ended: ") + QString::fromUtf8(FImpl->Process.readAll());
+  // A port found free may be taken before the server binds it: then the server ends, and another is tried.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    FPort = FreeLoopbackPort();
+    if (FPort == 0 || !writeConfig(FPort)) {
+      FError = QStringLiteral("no free loopback port");
       return false;
     }
-    if (Listening(FPort)) return true;
-    QThread::msleep(50);
+    FImpl->Process.start(QStringLiteral("/usr/sbin/firebird"), {});
+    if (!FImpl->Process.waitForStarted(5000)) {
+      FError = QStringLiteral("the server cannot be started");
+      return false;
+    }
+    // Ready when its port accepts connections; bounded, and given up when the process ends.
+    QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!deadline.hasExpired() && FImpl->Process.state() == QProcess::Running) {
+      if (Listening(FPort)) return true;
+      QThread::msleep(50);
+    }
+    if (FImpl->Process.state() == QProcess::Running) {
+      FError = QStringLiteral("the server did not listen within %1 ms").arg(kStartTimeoutMs);
+      Stop();
+      return false;
+    }
+    FImpl->Process.waitForFinished(1000);
+    FError = QStringLiteral("the server ended: ") + QString::fromUtf8(FImpl->Process.readAll());
   }
-  FError = QStringLiteral("the server did not listen within %1 ms").arg(kStartTimeoutMs);
-  Stop();
   return false;
 }
 

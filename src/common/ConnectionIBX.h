@@ -41,6 +41,8 @@ class TConnection {
   TConnection& operator=(const TConnection&) = delete;
 
   TIBDatabase* GetDatabase();
+  // The connection's default transaction, created on first use; over a wrapped database that has a default
+  // transaction of its own, that one, so both reach the same work.
   TIBTransaction* GetTransaction();
   // A new statement on the database; the caller owns it.
   std::unique_ptr<TIBSQL> NewQuery();

@@ -91,11 +91,20 @@ bool TFileList::SelectEntry(int index) {
   return true;
 }
 
-std::unique_ptr<TMemoryStream> TFileList::ExtractStream(const QString& name) {
+std::unique_ptr<TMemoryStream> TFileList::ReadSelected() {
   auto stream = std::make_unique<TMemoryStream>();
-  if (!FindEntry(name)) return stream;
   stream->SetSize(FSelectedSize);
   if (FSelectedSize != 0) ReadBuffer(stream->Memory(), FSelectedSize);
   stream->SetPosition(0);
   return stream;
+}
+
+std::unique_ptr<TMemoryStream> TFileList::ExtractStream(const QString& name) {
+  if (!FindEntry(name)) return std::make_unique<TMemoryStream>();
+  return ReadSelected();
+}
+
+std::unique_ptr<Gdiplus::Bitmap> TFileList::ExtractImage(const QString& name) {
+  if (!FindEntry(name)) return nullptr;
+  return Gdiplus::Bitmap::FromStream(ReadSelected());
 }

@@ -11,6 +11,7 @@
 // A package is one stream with one position: it is used by one thread at a time.
 #pragma once
 
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/Classes.h"
 
 #include <QString>
@@ -53,6 +54,11 @@ class TFileList : public TFileStream {
   bool SelectEntry(int index);
   // The entry's bytes in a new stream at position 0, owned by the caller; empty when the name is not found.
   std::unique_ptr<TMemoryStream> ExtractStream(const QString& name);
+  // The entry decoded as a bitmap, which owns a memory copy of the entry's bytes; null when the name is not
+  // found or the bytes are no picture the drawing layer decodes.
+  std::unique_ptr<Gdiplus::Bitmap> ExtractImage(const QString& name);
+  // ExtractImage of the name (an empty name finds nothing).
+  std::unique_ptr<Gdiplus::Bitmap> GetImage(const QString& name) { return ExtractImage(name); }
 
   uint32_t SelectedSize() const { return FSelectedSize; }
   const TFileListHeader& Header() const { return FHeader; }
@@ -61,6 +67,8 @@ class TFileList : public TFileStream {
 
  private:
   void LoadTable();
+  // The selected entry's bytes in a new stream at position 0.
+  std::unique_ptr<TMemoryStream> ReadSelected();
 
   TFileListHeader FHeader;
   std::vector<TFileListEntry> FEntries;

@@ -6,8 +6,6 @@
 
 #include <QFileInfo>
 
-#include <unistd.h>
-
 namespace {
 
 TModuloDatos* gModuloDatos = nullptr;
@@ -52,9 +50,9 @@ bool ViewerReadOnly(const TDatabaseSettings& settings) {
   const QString path = ExpandExeRelativePath(settings.Usuarios.FileName);
   const QFileInfo info(path);
   if (!info.exists() || !info.isFile()) return false;
-  // The owner's write permission is the file's read-only attribute; a file this process cannot write (a
-  // shared file of another user) is read-only too.
-  return !(info.permissions() & QFileDevice::WriteOwner) || access(path.toLocal8Bit().constData(), W_OK) != 0;
+  // The owner's write permission stands for the file's read-only attribute. Whether this process may write
+  // the file is not asked: a database reached through a server is written by the server, not by us.
+  return !(info.permissions() & QFileDevice::WriteOwner);
 }
 
 // ----- TModuloDatos -----

@@ -40,7 +40,7 @@ struct TDatabaseSettings {
 // the same under "Usuarios.", and "DBReadOnly"; a missing key keeps the value already there.
 void ReadDatabaseSettings(const TConfigFile& config, TDatabaseSettings& settings);
 // The viewer's read-only flag: "DBReadOnly", or else a user database file (made absolute under the
-// program's folder) that exists and is read-only (its owner may not write it, or this process may not).
+// program's folder) that exists and is read-only (its owner may not write it).
 bool ViewerReadOnly(const TDatabaseSettings& settings);
 
 // Generator ids of "GET_GENERATOR".

@@ -1,6 +1,7 @@
 #include "page/ParaObject.h"
 
 #include "common/Utils.h"
+#include "shell/ActionBase.h"
 
 #include <QUrl>
 
@@ -49,96 +50,132 @@ int TruncPixels(double value) {
 // ---------------------------------------------------------------------------------------------------------
 // TFontFormat
 
-TFontFormat::TFontFormat() = default;
-
-TFontFormat::TFontFormat(const TFontFormat* other) {
-  if (other) CopyFrom(other);
-}
-
-TFontFormat::~TFontFormat() = default;
-
-void TFontFormat::SetFace(const QString& face) {
-  FFace = face.left(MaxFaceLength);
-  SetFontChanged(true);
-}
-
-void TFontFormat::SetSize(float size) {
-  if (size == FSize) return;
-  FSize = size;
-  SetFontChanged(true);
-}
-
-void TFontFormat::SetStyle(int style) {
-  if (style == FStyle) return;
-  FStyle = style;
-  SetFontChanged(true);
-}
-
-void TFontFormat::SetUnit(int unit) {
-  if (unit == FUnit) return;
-  FUnit = unit;
-  SetFontChanged(true);
-}
-
-void TFontFormat::SetColor(TColor color) {
-  if (color == FColor) return;
-  FColor = color;
-  FBrushChanged = true;
-}
-
-void TFontFormat::SetAlpha(int alpha) {
-  if (alpha == FAlpha) return;
-  FAlpha = alpha;
-  FBrushChanged = true;
-}
-
-void TFontFormat::SetIdxMode(int mode) {
-  if (mode == FIdxMode) return;
-  FIdxMode = mode;
-  SetFontChanged(true);
-}
-
-void TFontFormat::SetModified(bool value) {
-  FFontChanged = value;
-  FBrushChanged = value;
-  if (value) FreeFont();
-}
-
-void TFontFormat::SetFontChanged(bool value) {
-  FFontChanged = value;
-  if (value) FreeFont();
-}
-
-void TFontFormat::CopyFrom(const TFontFormat* other) {
-  if (!other) return;
-  SetFace(other->FFace);
-  SetStyle(other->FStyle);
-  SetSize(other->FSize);
-  SetUnit(other->FUnit);
-  SetColor(other->FColor);
-  SetAlpha(other->FAlpha);
-  SetIdxMode(other->FIdxMode);
-}
-
 void TFontFormat::FreeFont() {
-  Ascent = Descent = LineSpacing = SpaceWidth = 0;
-  MetricsKnown = false;
+  TTextFont::FreeFont();
+  FAscent = FDescent = FLineSpacing = FSpaceWidth = 0;
 }
 
-bool TFontFormat::SameFont(const TFontFormat& other) const {
-  return FSize == other.FSize && FStyle == other.FStyle && FIdxMode == other.FIdxMode && FFace == other.FFace;
+Gdiplus::Font* TFontFormat::GetFont() {
+  if (HasFont()) return FFont.get();
+  Gdiplus::Font* font = TTextFont::GetFont();
+  if (!font) return nullptr;
+  Gdiplus::FontFamily family;
+  bool found = false;
+  if (FromPrivateFonts() && PrivateFonts()) {
+    const QString face = GetFace();
+    for (const QString& name : PrivateFonts()->FamilyNames()) {
+      if (name.compare(face, Qt::CaseInsensitive) == 0) {
+        family = Gdiplus::FontFamily(name, PrivateFonts());
+        found = family.IsAvailable();
+        break;
+      }
+    }
+  } else {
+    found = font->GetFamily(&family) == Gdiplus::Ok && family.IsAvailable();
+  }
+  if (found) {
+    const int style = GetStyle();
+    const float em = family.GetEmHeight(style);
+    const float size = font->GetSize();
+    if (em != 0) {
+      FAscent = float(family.GetCellAscent(style)) * size / em;
+      FDescent = float(family.GetCellDescent(style)) * size / em;
+      FLineSpacing = float(family.GetLineSpacing(style)) * size / em;
+    }
+  }
+  return font;
 }
 
-TFontFormat* TFontFormatList::Find(const TFontFormat& font) const {
+float TFontFormat::GetSpaceWidth(Gdiplus::Graphics* graphics) {
+  if (FSpaceWidth == 0 && graphics) {
+    Gdiplus::RectF box;
+    graphics->MeasureString(QStringLiteral(" "), 1, GetFont(), Gdiplus::RectF(0, 0, 0, 0), nullptr, &box);
+    FSpaceWidth = box.Width;
+  }
+  return FSpaceWidth;
+}
+
+float TFontFormat::GetAscent() {
+  GetFont();
+  return FAscent;
+}
+
+float TFontFormat::GetDescent() {
+  GetFont();
+  return FDescent;
+}
+
+float TFontFormat::GetLineSpacing() {
+  GetFont();
+  return FLineSpacing;
+}
+
+bool TFontFormat::SameFont(const TTextFont& other) const {
+  return GetSize() == other.GetSize() && GetStyle() == other.GetStyle() && GetIdxMode() == other.GetIdxMode() &&
+         GetFace() == other.GetFace();
+}
+
+TFontFormat* TFontFormatList::Find(const TTextFont& font) const {
   for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
     if ((*it)->SameFont(font)) return it->get();
   return nullptr;
 }
 
-TFontFormat* TFontFormatList::Ensure(const TFontFormat& font) {
+TFontFormat* TFontFormatList::Ensure(const TTextFont& font) {
   if (TFontFormat* found = Find(font)) return found;
   FItems.push_back(std::make_unique<TFontFormat>(&font));
   return FItems.back().get();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Commands
+
+std::unique_ptr<TActionBase> TParaNode::CreateAction(int) { return nullptr; }
+
+std::unique_ptr<TActionBase> TParaLinkTxt::CreateAction(int event) {
+  if (event != peRelease) return nullptr;
+  return std::make_unique<TActionBase>(this, cmdGotoPage, FTarget);
+}
+
+std::unique_ptr<TActionBase> TParaLinkUrl::CreateAction(int event) {
+  // A book's address goes to the desktop's opener: anything but a web or mail address is refused here.
+  if (event != peRelease || !CheckLinkUrl(FUrl)) return nullptr;
+  auto action = std::make_unique<TActionLinkUrl>(this, cmdLinkUrl);
+  action->Url = FUrl;
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaToolTip::CreateAction(int event) {
+  if (event != peHover) return nullptr;
+  auto action = std::make_unique<TActionToolTip>(this, cmdToolTip);
+  action->Text = FTip;
+  action->Anchor = ToolRect();
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaToolImg::CreateAction(int event) {
+  if (event != peHover) return nullptr;
+  auto action = std::make_unique<TActionToolImg>(this, cmdToolImage, FB, FC);
+  action->Image = FA;
+  action->Anchor = ToolRect();
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaDiccion::CreateAction(int event) {
+  if (event != peHover) return nullptr;
+  auto action = std::make_unique<TActionDictWord>(this, cmdDictionaryWord);
+  action->Word = FWord;
+  action->Anchor = ToolRect();
+  return action;
+}
+
+std::unique_ptr<TActionBase> TParaButton::CreateAction(int event) {
+  if (event != peRelease) return nullptr;
+  auto action = std::make_unique<TActionToolBtn>(this, cmdToolButton, FB, FC);
+  action->Element = FA;
+  action->Flag = false;
+  action->Anchor = ButtonRect();
+  return action;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 // Ownership: a line owns its nodes; nodes borrow their formats from the paragraph's format list.
 #pragma once
 
+#include "common/TextFont.h"
 #include "platform/rtl/Types.h"
 
 #include <QString>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+struct TActionBase;
 class TFontFormat;
 class TParaNode;
 class TParaLine;
@@ -40,85 +42,39 @@ struct TParaSettings {
 TParaSettings& ParagraphSettings();
 
 // ---------------------------------------------------------------------------------------------------------
-// The font descriptor of the engine: face, size, style bits, unit, colour, alpha and index mode, with the
-// two change flags owners poll, and the line metrics the measurer caches in it (0 = not known yet).
-class TFontFormat {
+// The font of the nodes: a text font that also keeps the line metrics of its drawing-layer font (ascent,
+// descent and line spacing in the font's size units, and the width of a space), dropped with the font.
+class TFontFormat : public TTextFont {
  public:
-  TFontFormat();
+  TFontFormat() = default;
   // A copy of another font (CopyFrom).
-  explicit TFontFormat(const TFontFormat* other);
-  virtual ~TFontFormat();
-  TFontFormat(const TFontFormat&) = delete;
-  TFontFormat& operator=(const TFontFormat&) = delete;
+  explicit TFontFormat(const TTextFont* other) : TTextFont(other) {}
 
-  static constexpr int MaxFaceLength = 32;
-  static constexpr int fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeout = 8;
-
-  const QString& GetFace() const { return FFace; }
-  // At most 32 characters; always marks the font changed, also when the face is the same.
-  void SetFace(const QString& face);
-  float GetSize() const { return FSize; }
-  void SetSize(float size);
-  int GetStyle() const { return FStyle; }
-  void SetStyle(int style);
-  int GetUnit() const { return FUnit; }
-  void SetUnit(int unit);
-  TColor GetColor() const { return FColor; }
-  void SetColor(TColor color);
-  int GetAlpha() const { return FAlpha; }
-  void SetAlpha(int alpha);
-  int GetIdxMode() const { return FIdxMode; }
-  void SetIdxMode(int mode);
-  bool GetBold() const { return FStyle & fsBold; }
-  void SetBold(bool on) { SetStyleBit(fsBold, on); }
-  bool GetItalic() const { return FStyle & fsItalic; }
-  void SetItalic(bool on) { SetStyleBit(fsItalic, on); }
-  bool GetUnderline() const { return FStyle & fsUnderline; }
-  void SetUnderline(bool on) { SetStyleBit(fsUnderline, on); }
-  bool GetStrikeout() const { return FStyle & fsStrikeout; }
-  void SetStrikeout(bool on) { SetStyleBit(fsStrikeout, on); }
-
-  bool FontChanged() const { return FFontChanged; }
-  bool BrushChanged() const { return FBrushChanged; }
-  bool GetModified() const { return FFontChanged || FBrushChanged; }
-  // Sets both flags; true also drops the cached metrics.
-  void SetModified(bool value);
-  void SetFontChanged(bool value);
-  void SetBrushChanged(bool value) { FBrushChanged = value; }
-
-  // Copies face (marking the font changed), style, size, unit, colour, alpha and index mode.
-  virtual void CopyFrom(const TFontFormat* other);
-  // Forgets the cached line metrics, so that they follow a change of the font.
-  virtual void FreeFont();
+  void FreeFont() override;
+  // As the text font's, and the first time also the metrics of the font's family.
+  Gdiplus::Font* GetFont() override;
+  // The width of " " in this font, measured on the graphics with the default string format; kept until
+  // the font changes.
+  float GetSpaceWidth(Gdiplus::Graphics* graphics);
+  float GetAscent();
+  float GetDescent();
+  float GetLineSpacing();
 
   // The same font for the format list: size, style bits, index mode and face agree (colour, alpha and
   // unit do not count).
-  bool SameFont(const TFontFormat& other) const;
-
-  // Line metrics in pixels, kept by the measurer; 0 = not computed yet.
-  float Ascent = 0, Descent = 0, LineSpacing = 0, SpaceWidth = 0;
-  bool MetricsKnown = false;
+  bool SameFont(const TTextFont& other) const;
 
  private:
-  void SetStyleBit(int bit, bool on) { SetStyle(on ? (FStyle | bit) : (FStyle & ~bit)); }
-  QString FFace = QStringLiteral("Arial");
-  float FSize = 10.0f;
-  int FStyle = 0;
-  int FUnit = 3;  // points
-  TColor FColor = 0;
-  int FAlpha = 255;
-  int FIdxMode = 0;
-  bool FFontChanged = false;
-  bool FBrushChanged = false;
+  float FAscent = 0, FDescent = 0, FLineSpacing = 0, FSpaceWidth = 0;  // 0 = not computed yet
 };
 
 // The distinct fonts of one paragraph; nodes point into it. It only grows.
 class TFontFormatList {
  public:
   // The entry equal to the font, searched from the last one; a font without one is added as a copy.
-  TFontFormat* Ensure(const TFontFormat& font);
+  TFontFormat* Ensure(const TTextFont& font);
   // The entry equal to the font, or null.
-  TFontFormat* Find(const TFontFormat& font) const;
+  TFontFormat* Find(const TTextFont& font) const;
   int Count() const { return int(FItems.size()); }
   TFontFormat* Get(int index) const { return FItems[size_t(index)].get(); }
   void Clear() { FItems.clear(); }
@@ -227,6 +183,9 @@ class TParaNode {
   virtual bool HitTest(float x, float y) { return false; }
   // True when the event changed the node's look (the host then consumes the event).
   virtual bool MouseState(int event) { return false; }
+  // The command record of an event (sender = this node), or null; the caller owns it and hands it to a
+  // window.
+  virtual std::unique_ptr<TActionBase> CreateAction(int event);
   virtual int GetHoverDelay() const { return 0; }
 
  private:
@@ -309,6 +268,7 @@ class TParaLinkTxt : public TParaTool {
  public:
   TParaLinkTxt(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, int target);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   int Target() const { return FTarget; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaLinkTxt*>(other); }
 
@@ -320,6 +280,7 @@ class TParaLinkUrl : public TParaTool {
  public:
   TParaLinkUrl(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, const QString& url);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   const QString& Url() const { return FUrl; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaLinkUrl*>(other); }
 
@@ -331,6 +292,7 @@ class TParaToolTip : public TParaTool {
  public:
   TParaToolTip(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, const QString& tip);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   const QString& Tip() const { return FTip; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaToolTip*>(other); }
 
@@ -342,6 +304,7 @@ class TParaToolImg : public TParaTool {
  public:
   TParaToolImg(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, int a, int b, int c);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   int GetHoverDelay() const override { return 200; }
   int A() const { return FA; }
   int B() const { return FB; }
@@ -356,6 +319,7 @@ class TParaDiccion : public TParaTool {
  public:
   TParaDiccion(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length, float ascent,
                float descent, const QString& word);
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
   const QString& Word() const { return FWord; }
   bool SameTool(const TParaNode* other) const override { return dynamic_cast<const TParaDiccion*>(other); }
 
@@ -376,6 +340,7 @@ class TParaButton : public TParaNode {
   int XToChar(TParaMeasurer& measurer, float& x, float atX) override;
   bool HitTest(float x, float y) override;
   bool MouseState(int event) override;
+  std::unique_ptr<TActionBase> CreateAction(int event) override;
 
   int A() const { return FA; }
   int B() const { return FB; }

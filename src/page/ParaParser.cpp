@@ -469,8 +469,7 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
     }
     if (FFont->FontChanged()) FFormats->Ensure(*FFont);
     if (FFont->BrushChanged()) Line()->Append(std::make_unique<TParaColor>(FFont->GetColor()));
-    FFont->SetFontChanged(false);
-    FFont->SetBrushChanged(false);
+    FFont->SetModified(false);
     FCommitted->CopyFrom(FFont.get());
     FCommittedEntry = FFormats->Ensure(*FCommitted);
   }
@@ -666,7 +665,8 @@ void TParaParser::DoSymbol(int code) {
   TParaLine* line = Line();
   if (FFont->BrushChanged()) {
     line->Append(std::make_unique<TParaColor>(FFont->GetColor()));
-    FFont->SetBrushChanged(false);
+    // Clears the colour flag; the font flag is set again when the face is restored below.
+    FFont->SetModified(false);
   }
   line->Append(std::make_unique<TParaSymbol>(ch[0], FTagStart, FPos - FTagStart, size, format, ascent, descent));
   line->X += size.Width;

@@ -1,14 +1,10 @@
 #include "page/Paragraph.h"
 
 #include "page/ParaParser.h"
+#include "platform/gdiplus/Gdiplus.h"
 
 #include <algorithm>
 
-namespace {
-// The generic typographic string format's flags: no fit to the black box, line limit, no clipping.
-constexpr int TypographicFormatFlags = 0x0004 | 0x2000 | 0x4000;
-constexpr int DirectionRightToLeft = 0x0001;
-}  // namespace
 
 TParagraph::TParagraph() : FFont(std::make_unique<TFontFormat>()) {
   const TParaSettings& settings = ParagraphSettings();
@@ -23,7 +19,7 @@ void TParagraph::SetText(const QString& text) {
   FLayoutNeeded = true;
 }
 
-void TParagraph::SetFont(const TFontFormat* font) {
+void TParagraph::SetFont(const TTextFont* font) {
   FFont->CopyFrom(font);
   FLayoutNeeded = true;
 }
@@ -81,12 +77,12 @@ void TParagraph::Layout(TParaMeasurer& measurer) {
 }
 
 int TParagraph::DrawStringFormatFlags() {
-  int flags = TypographicFormatFlags;
+  int flags = Gdiplus::StringFormat::GenericTypographic()->GetFormatFlags();
   const int mode = ParagraphSettings().DefBiDiMode;
   if (mode == 0)
-    flags &= ~DirectionRightToLeft;
+    flags &= ~Gdiplus::StringFormatFlagsDirectionRightToLeft;
   else if (mode == 1)
-    flags |= DirectionRightToLeft;
+    flags |= Gdiplus::StringFormatFlagsDirectionRightToLeft;
   return flags;
 }
 
@@ -111,4 +107,101 @@ TParaNode* TParagraph::NodeAt(float x, float y) const {
   for (const auto& line : FLines)
     if (TParaNode* node = line->HitTest(x, y)) return node;
   return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// On the drawing layer
+
+TGdiParaMeasurer::TGdiParaMeasurer(Gdiplus::Graphics* graphics)
+    : FGraphics(graphics), FFormat(std::make_unique<Gdiplus::StringFormat>(Gdiplus::StringFormat::GenericTypographic())) {
+  FFormat->SetFormatFlags(Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+}
+
+TGdiParaMeasurer::~TGdiParaMeasurer() = default;
+
+TParaSize TGdiParaMeasurer::MeasureText(const QString& text, TFontFormat* format) {
+  Gdiplus::RectF box;
+  FGraphics->MeasureString(text, int(text.size()), format->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(),
+                           &box);
+  return TParaSize{box.Width, box.Height};
+}
+
+float TGdiParaMeasurer::SpaceWidth(TFontFormat* format) { return format->GetSpaceWidth(FGraphics); }
+float TGdiParaMeasurer::Ascent(TFontFormat* format) { return format->GetAscent(); }
+float TGdiParaMeasurer::Descent(TFontFormat* format) { return format->GetDescent(); }
+
+void TParagraph::Layout(Gdiplus::Graphics* graphics) {
+  TGdiParaMeasurer measurer(graphics);
+  Layout(measurer);
+}
+
+void TParagraph::Measure() {
+  const Gdiplus::REAL dpi = Gdiplus::REAL(Gdiplus::GetScreenLogicalDpi());
+  Gdiplus::Bitmap screen(1, 1, Gdiplus::PixelFormat32bppARGB);
+  screen.SetResolution(dpi, dpi);
+  Gdiplus::Graphics graphics(&screen);
+  Layout(&graphics);
+}
+
+void TParagraph::Draw(Gdiplus::Graphics* graphics, float x, float y) {
+  TGdiParaMeasurer measurer(graphics);
+  TParaDrawList list;
+  Draw(measurer, list, x, y);
+  Paint(graphics, list);
+}
+
+namespace {
+
+// The pens of outlined buttons: grey at rest, dotted black while the pointer rests on it, black while
+// pressed.
+// FIXME: switch to the shared pens of the control resources (DarkBorderPen, DotPen, BlackPen) once they
+// are in the page library; these have the same colours, width and dash style.
+const Gdiplus::Pen* ButtonOutlinePen(int state) {
+  static const Gdiplus::Pen grey(Gdiplus::Color(0xFF808080), 1.0f);
+  static const Gdiplus::Pen black(Gdiplus::Color(0xFF000000), 1.0f);
+  static const Gdiplus::Pen* dotted = [] {
+    static Gdiplus::Pen pen(Gdiplus::Color(0xFF000000), 1.0f);
+    pen.SetDashStyle(Gdiplus::DashStyleDot);
+    return &pen;
+  }();
+  if (state == TParaButton::bsHot) return dotted;
+  if (state == TParaButton::bsPressed) return &black;
+  return &grey;
+}
+
+}  // namespace
+
+void TParagraph::Paint(Gdiplus::Graphics* graphics, const TParaDrawList& list) {
+  const Gdiplus::TextRenderingHint hint = graphics->GetTextRenderingHint();
+  if (list.AntiAlias) graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+  Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
+  format.SetFormatFlags(list.StringFormatFlags);
+  for (const TParaDrawOp& op : list.Ops) {
+    switch (op.Kind) {
+      case TParaDrawOp::dkText:
+        if (!op.Format) break;
+        op.Format->SetColor(op.Color);
+        graphics->DrawString(op.Text, int(op.Text.size()), op.Format->GetFont(), Gdiplus::RectF(op.X, op.Y, 0, 0),
+                             &format, op.Format->GetBrush());
+        break;
+      case TParaDrawOp::dkButtonFrame: {
+        const TParaPicture& picture = ParagraphPictures().Button;
+        if (!picture.IsPresent()) break;
+        graphics->DrawImage(static_cast<Gdiplus::Image*>(picture.Image), Gdiplus::RectF(op.X, op.Y, op.Width, op.Height),
+                            float(op.Index) * op.Width, 0, op.Width, op.Height, Gdiplus::UnitPixel);
+        break;
+      }
+      case TParaDrawOp::dkButtonOutline:
+        graphics->DrawRectangle(ButtonOutlinePen(op.Index), Gdiplus::RectF(op.X, op.Y, op.Width, op.Height));
+        break;
+      case TParaDrawOp::dkTabImage: {
+        if (op.Index < 0 || op.Index > 48) break;
+        const TParaPicture& picture = ParagraphPictures().Tabs[size_t(op.Index)];
+        if (!picture.IsPresent()) break;
+        graphics->DrawImage(static_cast<Gdiplus::Image*>(picture.Image), Gdiplus::RectF(op.X, op.Y, op.Width, op.Height));
+        break;
+      }
+    }
+  }
+  if (list.AntiAlias) graphics->SetTextRenderingHint(hint);
 }

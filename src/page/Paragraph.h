@@ -17,6 +17,28 @@
 
 class TParaParser;
 
+namespace Gdiplus {
+class Graphics;
+class StringFormat;
+}
+
+// Measures as the markup reader does on the drawing layer: runs with a copy of the generic typographic
+// format that counts trailing spaces, spaces alone with the default format, metrics from the font's family.
+class TGdiParaMeasurer : public TParaMeasurer {
+ public:
+  // The graphics is borrowed and must outlive the measurer.
+  explicit TGdiParaMeasurer(Gdiplus::Graphics* graphics);
+  ~TGdiParaMeasurer() override;
+  TParaSize MeasureText(const QString& text, TFontFormat* format) override;
+  float SpaceWidth(TFontFormat* format) override;
+  float Ascent(TFontFormat* format) override;
+  float Descent(TFontFormat* format) override;
+
+ private:
+  Gdiplus::Graphics* FGraphics;
+  std::unique_ptr<Gdiplus::StringFormat> FFormat;
+};
+
 class TParagraph {
  public:
   TParagraph();
@@ -33,7 +55,7 @@ class TParagraph {
 
   // The base font copies the font given. Hosts may also change Font() directly: a changed font lays the
   // text out again at the next Draw.
-  void SetFont(const TFontFormat* font);
+  void SetFont(const TTextFont* font);
   TFontFormat* Font() const { return FFont.get(); }
   void SetWidth(int width);
   int Width() const { return FWidth; }
@@ -56,11 +78,20 @@ class TParagraph {
   bool NeedsLayout() const { return FLayoutNeeded || FFont->GetModified(); }
 
   void Layout(TParaMeasurer& measurer);
+  // Layout measured on the graphics.
+  void Layout(Gdiplus::Graphics* graphics);
+  // Layout on a graphics of the screen's resolution, to learn height and text width without drawing.
+  void Measure();
   // Lays out first when needed, then draws with the top-left corner at (x, y) into the list (which is
   // cleared first); nodes remember where they were drawn.
   void Draw(TParaMeasurer& measurer, TParaDrawList& out, float x, float y);
   // The first node, line by line, whose hit test accepts the point; null when none does.
   TParaNode* NodeAt(float x, float y) const;
+  // Lays out on the graphics when needed, then draws the paragraph into it with its top-left corner at
+  // (x, y).
+  void Draw(Gdiplus::Graphics* graphics, float x, float y);
+  // Replays drawing instructions on the graphics. Failures of the drawing layer stay in its status.
+  static void Paint(Gdiplus::Graphics* graphics, const TParaDrawList& list);
   void ClearLines();
 
   // The string format flags text is drawn with: the typographic format's, with the right-to-left flag

@@ -1,6 +1,9 @@
 #include "shell/WndContainer.h"
 
+#include "common/Background.h"
+#include "common/PictureUtils.h"
 #include "page/CtrlObject.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/DCGraphics.h"
 #include "platform/vcl/Forms.h"
 #include "shell/ActionBase.h"
@@ -15,11 +18,6 @@ TShowToolTipProc gShowToolTip = nullptr;
 
 // A posted record that never reached its window still belongs to the queue: free it.
 void FreeDroppedRecord(UINT, WPARAM, LPARAM lParam) { delete reinterpret_cast<TActionBase*>(lParam); }
-
-uint32_t ColorToArgbValue(TColor color, uint8_t alpha) {
-  const auto rgb = static_cast<uint32_t>(ColorToRGB(color));
-  return (static_cast<uint32_t>(alpha) << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
-}
 
 std::vector<TCtrlObject*> ItemsOf(TListObject* list) {
   std::vector<TCtrlObject*> items;
@@ -62,10 +60,10 @@ HWND CreateEditWindow(HWND parent, int x, int y, int width, int height, DWORD st
 
 // ---- Construction and destruction --------------------------------------------------------------------
 
-TWndBase::TWndBase() = default;
+TWndBase::TWndBase() : FBackground(std::make_unique<TBackground>()) {}
 
 std::unique_ptr<TWndBase> TWndBase::CreateForHandle(HWND handle) {
-  auto window = std::make_unique<TWndBase>();
+  auto window = std::make_unique<TWndBase>();  // a new background comes with it
   window->FHandle = handle;
   window->FOwnsHandle = false;
   window->FParentBiDi = false;
@@ -91,6 +89,7 @@ TWndBase::~TWndBase() {
     FWindows.reset();
   }
   ReleaseControls();
+  FBackground.reset();
   if (FParent != nullptr) FParent->RemoveWindow(this, false);
 }
 
@@ -255,7 +254,7 @@ void TWndBase::SetOnDestroy(TWndDestroyProc proc, void* data) {
   FOnDestroyData = data;
 }
 
-uint32_t TWndBase::GetBackColor() { return ColorToArgbValue(FBackColor, 255); }
+uint32_t TWndBase::GetBackColor() { return ColorToArgb(FBackground->GetBackColor(), 255); }
 
 void TWndBase::BringToFront() {
   SetWindowPos(GetHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -328,6 +327,7 @@ void TWndBase::CenterWindow() {
 void TWndBase::Resize(int width, int height) {
   FWidth = width;
   FHeight = height;
+  FBackground->SetSize(width - FBackground->GetLeft(), height - FBackground->GetTop());
   AlignWindows();
 }
 
@@ -630,7 +630,7 @@ void TWndBase::Paint(HDC dc) {
       if (own) EndPaint(h, ps);
     }
   } end{own, FHandle, &ps};
-  TGraphicsPtr graphics = CreateDCGraphics(dc);
+  std::unique_ptr<Gdiplus::Graphics> graphics = CreateDCGraphics(dc);
   if (graphics) Draw(graphics.get());  // a paint outside a paint event has nothing to draw on
 }
 
@@ -648,10 +648,13 @@ void TWndBase::DrawControls(Gdiplus::Graphics* graphics) {
   }
 }
 
-void TWndBase::DrawBackground(Gdiplus::Graphics* graphics) { EraseBackground(graphics); }
+void TWndBase::DrawBackground(Gdiplus::Graphics* graphics) {
+  EraseBackground(graphics);
+  if (graphics != nullptr) FBackground->Draw(graphics);
+}
 
 void TWndBase::EraseBackground(Gdiplus::Graphics* graphics) {
-  ClearGraphics(graphics, GetBackColor());
+  if (graphics != nullptr) graphics->Clear(Gdiplus::Color(GetBackColor()));
 }
 
 // ---- Modal loop and commands -------------------------------------------------------------------------
@@ -764,7 +767,7 @@ void TWndContainer::Paint(HDC dc) {
     FPrevBitmap = SelectObject(FMemDC, FBitmap);
   }
   {
-    TGraphicsPtr graphics = CreateDCGraphics(FMemDC);
+    std::unique_ptr<Gdiplus::Graphics> graphics = CreateDCGraphics(FMemDC);
     if (graphics) Draw(graphics.get());
   }
   BitBlt(dc, 0, 0, Width(), Height(), FMemDC, 0, 0, SRCCOPY);

@@ -26,6 +26,7 @@
 namespace Gdiplus {
 class Graphics;
 }
+class TBackground;
 class TCtrlObject;
 struct TActionBase;
 
@@ -163,9 +164,8 @@ class TWndBase : public TBaseObject {
   HWND OwnerHandle() const { return FOwnerHandle; }
   void SetOwnerHandle(HWND handle);
   void SetOnDestroy(TWndDestroyProc proc, void* data);
-  // The background colour (a class-library colour), clWhite at first.
-  TColor BackColor() const { return FBackColor; }
-  void SetBackColor(TColor color) { FBackColor = color; }
+  // The window's background painter (owned); subclasses configure it. It draws over the cleared window.
+  TBackground* Background() const { return FBackground.get(); }
   bool HintTimerRunning() const { return FHintTimer != 0; }
   bool UserTimerRunning() const { return FUserTimer != 0; }
   TPoint DownPoint() const { return FDownPoint; }
@@ -208,7 +208,7 @@ class TWndBase : public TBaseObject {
   bool FOwnsHandle = true;
   bool FDragging = false;
   TWndBase* FParent = nullptr;
-  TColor FBackColor = 0xFFFFFF;
+  std::unique_ptr<TBackground> FBackground;
   uint8_t FAlign = alNone;
   int FModalResult = 0;
   bool FVisible = true;

@@ -1,5 +1,7 @@
 #include "shell/WndPanel.h"
 
+#include "common/Background.h"
+
 namespace {
 
 TWindowBackgroundPainter gBackgroundPainter = nullptr;
@@ -8,7 +10,8 @@ TWindowBackgroundPainter gBackgroundPainter = nullptr;
 
 void SetWindowBackgroundPainter(TWindowBackgroundPainter painter) { gBackgroundPainter = painter; }
 
-TWndPanel::TWndPanel() = default;
+// Mode 2: the window's own background draws nothing; the skin paints it in EraseBackground.
+TWndPanel::TWndPanel() { Background()->SetBackMode(2); }
 
 QString TWndPanel::GetClassName() const { return QStringLiteral("TWndPanel"); }
 

@@ -129,6 +129,25 @@ TEST_F(ConnectionTest, FailedConnectShowsOrRaisesTheEngineMessage) {
   EXPECT_FALSE(connection.IsConnected());
 }
 
+// Connection types the platform cannot reach are passed on as they are and fail with the engine's error.
+TEST_F(ConnectionTest, UnreachableNameFormsFailWithTheEngineError) {
+  for (int type : {1, 2}) {
+    TConnection connection;
+    TConnectionSettings settings;
+    settings.SrvrName = QStringLiteral("127.0.0.1");
+    settings.FileName = dir.File(QStringLiteral("x.fdb"));
+    settings.ConnType = type;
+    connection.Configure(settings);
+    try {
+      connection.Connect(false);
+      ADD_FAILURE() << "connected with type " << type;
+    } catch (const EIBError& e) {
+      EXPECT_NE(e.SQLCode(), 0) << type;
+      EXPECT_FALSE(e.Message().isEmpty());
+    }
+  }
+}
+
 TEST_F(ConnectionTest, WrappedDatabaseOutlivesTheConnectionUnchanged) {
   const QString path = dir.File(QStringLiteral("w.fdb"));
   testsupport::CreateDatabaseFromScripts(path, {});

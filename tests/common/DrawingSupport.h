@@ -5,36 +5,21 @@
 #include "common/ListObject.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/gdiplus/PixelCheck.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace drawing {
 
-inline Gdiplus::Color At(Gdiplus::Bitmap& bmp, int x, int y) {
-  Gdiplus::Color c;
-  bmp.GetPixel(x, y, &c);
-  return c;
-}
-
-inline ::testing::AssertionResult Near(Gdiplus::Bitmap& bmp, int x, int y, uint32_t rgb, int tolerance = 0) {
-  Gdiplus::Color c = At(bmp, x, y);
-  int r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
-  if (std::abs(c.GetR() - r) <= tolerance && std::abs(c.GetG() - g) <= tolerance && std::abs(c.GetB() - b) <= tolerance)
-    return ::testing::AssertionSuccess();
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "pixel (%d, %d) is %02X%02X%02X, expected %06X +-%d", x, y, c.GetR(), c.GetG(),
-                c.GetB(), rgb, tolerance);
-  return ::testing::AssertionFailure() << buf;
-}
+using pixelcheck::At;
+using pixelcheck::Near;
 
 // A white 24-bit canvas and a graphics over it.
 struct Canvas {

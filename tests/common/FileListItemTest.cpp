@@ -4,6 +4,9 @@
 
 #include "TestSupport.h"
 
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -204,6 +207,30 @@ TEST_F(FileListTest, EntriesOutsideTheFileRaiseAndReadNothing) {
   }
   EXPECT_THROW(list.SelectEntry(0), EReadError);
   EXPECT_EQ(Extract(list, "good.png"), QByteArray("def"));
+}
+
+TEST_F(FileListTest, ExtractsEntriesAsBitmaps) {
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(QColor(10, 200, 30));
+  picture.setPixel(2, 1, qRgb(250, 5, 5));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  TFileList list(Write(WritePackage(TFileList::kVersionWide, {{"junk.png", "not a picture"}, {"Fondo.png", png}})));
+
+  std::unique_ptr<Gdiplus::Bitmap> bitmap = list.GetImage("FONDO.PNG");
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->GetWidth(), 3u);
+  EXPECT_EQ(bitmap->GetHeight(), 2u);
+  Gdiplus::Color color;
+  ASSERT_EQ(bitmap->GetPixel(2, 1, &color), Gdiplus::Ok);
+  EXPECT_EQ(color.GetR(), 250);
+  ASSERT_EQ(bitmap->GetPixel(0, 0, &color), Gdiplus::Ok);
+  EXPECT_EQ(color.GetG(), 200);
+  EXPECT_EQ(list.ExtractImage("missing.png"), nullptr);
+  EXPECT_EQ(list.GetImage(QString()), nullptr);
+  EXPECT_EQ(list.ExtractImage("junk.png"), nullptr);  // the drawing layer gives no picture for such bytes
 }
 
 TEST_F(FileListTest, MissingPackageRaisesOnOpen) {

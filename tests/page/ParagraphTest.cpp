@@ -1,5 +1,8 @@
 #include "page/Paragraph.h"
 
+#include "common/Utils.h"
+#include "shell/ActionBase.h"
+
 #include "FixedMeasurer.h"
 #include "TestSupport.h"
 
@@ -268,6 +271,92 @@ TEST_F(ParagraphTest, PositionMappingOfText) {
   x = -1;
   EXPECT_EQ(text->CharToX(Measurer, x, 9), 9);
   EXPECT_EQ(x, -1.0f);  // outside the node: untouched
+}
+
+// What a host does with a node event: the node's own look first, then its command.
+std::unique_ptr<TActionBase> Fire(TParaNode* node, int event) {
+  if (node->MouseState(event)) return nullptr;
+  return node->CreateAction(event);
+}
+
+TEST_F(ParagraphTest, LinksTipsAndButtonsMakeTheirCommands) {
+  // Nodes at x: "go" 0, "web" 30, "tip" 70, "pic" 110, "casa" 150, the button 200 (plain spaces between).
+  auto p = Make(QStringLiteral("<L 42>go<l> <N http://example.org/a>web<n> <M hint>tip<m> <W 7 300 200>pic<w> "
+                               "<D casa>casa<d> <E 9 640 480>"),
+                1000, 0);
+  p->Draw(Measurer, List, 0, 0);
+  struct {
+    float X;
+    int Event;
+    int Code;  // 0: no command
+    intptr_t Param;
+    int Value;
+    TRect Anchor;
+  } cases[] = {
+      {5, peRelease, cmdGotoPage, 42, 0, {}},
+      {5, peHover, 0, 0, 0, {}},
+      {35, peRelease, cmdLinkUrl, 0, 0, {}},
+      {75, peHover, cmdToolTip, 0, 0, {70, 0, 100, 16}},
+      {75, peRelease, 0, 0, 0, {}},
+      {115, peHover, cmdToolImage, 300, 200, {110, 0, 140, 16}},
+      {155, peHover, cmdDictionaryWord, 0, 0, {150, 0, 190, 16}},
+      {205, peHover, 0, 0, 0, {}},  // the button lights up instead
+      {205, pePress, 0, 0, 0, {}},
+      {205, peRelease, cmdToolButton, 640, 480, {200, 0, 210, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "x " << c.X << " event " << c.Event);
+    TParaNode* node = p->NodeAt(c.X, 5);
+    ASSERT_NE(node, nullptr);
+    std::unique_ptr<TActionBase> action = Fire(node, c.Event);
+    if (c.Code == 0) {
+      EXPECT_EQ(action, nullptr);
+      continue;
+    }
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->Sender, node);
+    EXPECT_EQ(action->Code, c.Code);
+    EXPECT_EQ(action->Param, c.Param);
+    EXPECT_EQ(action->Value, c.Value);
+    if (auto* url = dynamic_cast<TActionLinkUrl*>(action.get())) {
+      EXPECT_EQ(url->Url, QStringLiteral("http://example.org/a"));
+    }
+    if (auto* tip = dynamic_cast<TActionToolTip*>(action.get())) {
+      EXPECT_EQ(tip->Text, QStringLiteral("hint"));
+      EXPECT_EQ(tip->Anchor, c.Anchor);
+    }
+    if (auto* img = dynamic_cast<TActionToolImg*>(action.get())) {
+      EXPECT_EQ(img->Image, 7);
+      EXPECT_EQ(img->Anchor, c.Anchor);
+    }
+    if (auto* word = dynamic_cast<TActionDictWord*>(action.get())) {
+      EXPECT_EQ(word->Word, QStringLiteral("casa"));
+      EXPECT_EQ(word->Anchor, c.Anchor);
+    }
+    if (auto* button = dynamic_cast<TActionToolBtn*>(action.get())) {
+      EXPECT_EQ(button->Element, 9);
+      EXPECT_FALSE(button->Flag);
+      EXPECT_EQ(button->Anchor, c.Anchor);
+    }
+  }
+}
+
+QStringList gBoxes;
+int RecordBox(HWND, const QString& text, const QString&, UINT) {
+  gBoxes << text;
+  return IDOK;
+}
+
+TEST_F(ParagraphTest, UrlLinkToALocalFileMakesNoCommand) {
+  gBoxes.clear();
+  SetMessageBoxProc(&RecordBox);
+  auto p = Make(QStringLiteral("<N file:///etc/passwd>open<n>"), 1000, 0);
+  p->Draw(Measurer, List, 0, 0);
+  TParaNode* node = p->NodeAt(5, 5);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(Fire(node, peRelease), nullptr);
+  SetMessageBoxProc(nullptr);
+  EXPECT_EQ(gBoxes.size(), 1);
 }
 
 }  // namespace

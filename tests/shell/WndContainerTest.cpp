@@ -1,4 +1,6 @@
 #include "ShellTestSupport.h"
+#include "common/Background.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "shell/WndPanel.h"
 
 #include <gtest/gtest.h>
@@ -342,14 +344,31 @@ struct TopContainer : TWndContainer {
   void CreateParams(DWORD& style, DWORD&) override { style = WS_POPUP; }
 };
 
+// A control that fills its rectangle with one colour in the middle layer.
+struct FilledControl : RecordingControl {
+  FilledControl(int left, int top, int width, int height, Gdiplus::ARGB argb)
+      : RecordingControl(left, top, width, height), Argb(argb) {}
+  void Paint(Gdiplus::Graphics* g, int x, int y, uint16_t) override {
+    Gdiplus::SolidBrush brush{Gdiplus::Color(Argb)};
+    g->FillRectangle(&brush, Gdiplus::Rect(Left() - x, Top() - y, Width(), Height()));
+  }
+  Gdiplus::ARGB Argb;
+};
+
 TEST_F(WndBaseTest, ContainerKeepsItsBackBufferAcrossPaintsAndRemakesItAfterAResize) {
   auto* box = new TopContainer;
   box->SetBounds(0, 0, 60, 40);
+  box->Background()->SetBackMode(0);
+  box->Background()->SetBackColor(0x0000FF);  // red
+  box->InsertControl(new FilledControl(10, 10, 20, 10, 0xFF0000FF));
   FTops.push_back(box);
   QWidget* w = WidgetOfWindow(box->GetHandle());
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(box->BackBuffer(), nullptr);
-  w->grab();
+  const QImage shot = w->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(2, 2), QColor(255, 0, 0));
+  EXPECT_EQ(shot.pixelColor(15, 15), QColor(0, 0, 255));
+  EXPECT_EQ(shot.pixelColor(30, 15), QColor(255, 0, 0));  // right edge of the control is outside
   HBITMAP first = box->BackBuffer();
   ASSERT_NE(first, nullptr);
   TSize size;
@@ -360,10 +379,11 @@ TEST_F(WndBaseTest, ContainerKeepsItsBackBufferAcrossPaintsAndRemakesItAfterARes
 
   box->SetSize(90, 30);
   EXPECT_EQ(box->BackBuffer(), nullptr);
-  w->grab();
+  const QImage wider = w->grab().toImage();
   ASSERT_NE(box->BackBuffer(), nullptr);
   GetBitmapSize(box->BackBuffer(), &size);
   EXPECT_EQ(size, (TSize{90, 30}));
+  EXPECT_EQ(wider.pixelColor(85, 25), QColor(255, 0, 0));
   EXPECT_EQ(CalcDibStride(90, 24), 272);
   EXPECT_EQ(CalcDibStride(3, 24), 12);
   EXPECT_EQ(CalcDibStride(5, 32), 20);

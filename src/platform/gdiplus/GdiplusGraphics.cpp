@@ -496,7 +496,7 @@ Status Graphics::FillRectangle(const Brush* brush, const RectF& rect) {
   VALID_OR_FAIL();
   if (brush == nullptr) return SetStatus(InvalidParameter);
   if (rect.Width <= 0 || rect.Height <= 0) return Ok;
-  FData->painter->fillRect(ToQRectF(rect), brush->GetCache()->brush);
+  FData->painter->fillRect(ToQRectF(rect), BrushForArea(brush, ToQRectF(rect)));
   return Ok;
 }
 
@@ -583,21 +583,44 @@ Status Graphics::DrawLines(const Pen* pen, const Point* pts, int count) {
   return DrawLines(pen, f.data(), count);
 }
 
+namespace {
+// A closed outline with the pen's alignment: an inset pen wider than one pixel is drawn twice as wide and
+// clipped to the shape, which leaves exactly its inner half.
+void StrokeClosed(Graphics::Data& d, const Pen* pen, const QPolygonF& poly) {
+  QPainter* p = d.painter;
+  QPen qp = MakeQPen(pen);
+  p->setBrush(Qt::NoBrush);
+  if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1) {
+    QPainterPath shape;
+    shape.addPolygon(poly);
+    shape.closeSubpath();
+    p->save();
+    if (p->hasClipping())
+      p->setClipPath(shape, Qt::IntersectClip);
+    else
+      p->setClipPath(shape);
+    qp.setWidthF(pen->GetWidth() * 2);
+    p->setPen(qp);
+    p->drawPolygon(poly);
+    p->restore();
+    return;
+  }
+  p->setPen(qp);
+  p->drawPolygon(poly);
+}
+}  // namespace
+
 Status Graphics::DrawPolygon(const Pen* pen, const PointF* pts, int count) {
   VALID_OR_FAIL();
   if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
-  FData->painter->setPen(MakeQPen(pen));
-  FData->painter->setBrush(Qt::NoBrush);
-  FData->painter->drawPolygon(ToPolygon(pts, count));
+  StrokeClosed(*FData, pen, ToPolygon(pts, count));
   return Ok;
 }
 
 Status Graphics::DrawPolygon(const Pen* pen, const Point* pts, int count) {
   VALID_OR_FAIL();
   if (pen == nullptr || pts == nullptr || count < 2) return SetStatus(InvalidParameter);
-  FData->painter->setPen(MakeQPen(pen));
-  FData->painter->setBrush(Qt::NoBrush);
-  FData->painter->drawPolygon(ToPolygon(pts, count));
+  StrokeClosed(*FData, pen, ToPolygon(pts, count));
   return Ok;
 }
 
@@ -709,7 +732,8 @@ Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path) {
 Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
   VALID_OR_FAIL();
   if (brush == nullptr || path == nullptr) return SetStatus(InvalidParameter);
-  FData->painter->fillPath(path->GetData()->path, brush->GetCache()->brush);
+  const QPainterPath& p = path->GetData()->path;
+  FData->painter->fillPath(p, BrushForArea(brush, p.boundingRect()));
   return Ok;
 }
 

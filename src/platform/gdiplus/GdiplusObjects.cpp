@@ -174,8 +174,37 @@ Brush::Cache* Brush::GetCache() const {
   if (!FCache) {
     FCache = std::make_unique<Cache>();
     FCache->brush = MakeQBrush(this);
+    if (FType == BrushTypeLinearGradient) {
+      auto* lg = static_cast<const LinearGradientBrush*>(this);
+      FCache->hasAxis = true;
+      FCache->axisStart = QPointF(lg->StartPoint().X, lg->StartPoint().Y);
+      FCache->axisEnd = QPointF(lg->EndPoint().X, lg->EndPoint().Y);
+      FCache->brushTransform = ToQTransform(lg->BrushTransform());
+      QLinearGradient padded = *static_cast<const QLinearGradient*>(FCache->brush.gradient());
+      padded.setSpread(QGradient::PadSpread);
+      FCache->padded = QBrush(padded);
+      FCache->padded.setTransform(FCache->brushTransform);
+    }
   }
   return FCache.get();
+}
+
+const QBrush& BrushForArea(const Brush* brush, const QRectF& bounds) {
+  Brush::Cache* cache = brush->GetCache();
+  if (!cache->hasAxis) return cache->brush;
+  // Tiling only matters where the fill reaches beyond one span of the gradient.
+  bool invertible = false;
+  QTransform inv = cache->brushTransform.inverted(&invertible);
+  if (!invertible) return cache->brush;
+  const QPointF d = cache->axisEnd - cache->axisStart;
+  const double len2 = d.x() * d.x() + d.y() * d.y();
+  if (len2 <= 0) return cache->brush;
+  for (QPointF corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight()}) {
+    QPointF p = inv.map(corner) - cache->axisStart;
+    double t = (p.x() * d.x() + p.y() * d.y()) / len2;
+    if (t < -1e-6 || t > 1 + 1e-6) return cache->brush;
+  }
+  return cache->padded;
 }
 
 void Brush::Changed() const { FCache.reset(); }
@@ -214,12 +243,17 @@ LinearGradientBrush::LinearGradientBrush(const RectF& rect, const Color& c1, con
     case LinearGradientModeVertical: FStart = {l, t}; FEnd = {l, b}; break;
     case LinearGradientModeForwardDiagonal:
     case LinearGradientModeBackwardDiagonal: {
-      // In the unit square the gradient runs from (0,0) to (1,1) (or (1,0) to (0,1)); the brush
-      // transform stretches the square onto the rectangle.
-      bool fwd = mode == LinearGradientModeForwardDiagonal;
-      FStart = fwd ? PointF(0, 0) : PointF(1, 0);
-      FEnd = fwd ? PointF(1, 1) : PointF(0, 1);
-      FTransform = Matrix(rect.Width, 0, 0, rect.Height, l, t);
+      // Corner to corner: the gradient runs along the normal of the other diagonal, so that the lines of
+      // equal colour are parallel to it and the far corner gets colour 2.
+      const double w = rect.Width, h = rect.Height;
+      const double k = w * h * 2 / std::max(w * w + h * h, 1e-12);
+      if (mode == LinearGradientModeForwardDiagonal) {
+        FStart = {l, t};
+        FEnd = {REAL(l + h * k), REAL(t + w * k)};
+      } else {
+        FStart = {r, t};
+        FEnd = {REAL(r - h * k), REAL(t + w * k)};
+      }
       break;
     }
     default:

@@ -31,7 +31,16 @@ Matrix FromQTransform(const QTransform& t);
 
 struct Brush::Cache {
   QBrush brush;
+  // For a tiled linear gradient: the same gradient padded (faster to fill) and its axis in brush
+  // space, to use it when a fill lies within one tile.
+  QBrush padded;
+  bool hasAxis = false;
+  QPointF axisStart, axisEnd;
+  QTransform brushTransform;
 };
+
+// The Qt brush for filling an area with these device-independent bounds (world units).
+const QBrush& BrushForArea(const Brush* brush, const QRectF& bounds);
 
 struct GraphicsPath::Data {
   QPainterPath path;

@@ -150,7 +150,7 @@ TIBDatabase::~TIBDatabase() {
   } catch (const Exception&) {
     // A failed detach at destruction loses nothing more than the handle.
   }
-  for (TIBTransaction* t : std::vector<TIBTransaction*>(FTransactions)) t->SetDefaultDatabase(nullptr);
+  for (TIBTransaction* t : std::vector<TIBTransaction*>(FTransactions)) t->DatabaseFreed();
   for (TIBSQL* sql : std::vector<TIBSQL*>(FStatements)) sql->DatabaseFreed();
 }
 
@@ -394,6 +394,16 @@ void TIBTransaction::EndForClose() {
       }
     }
   }
+}
+
+void TIBTransaction::DatabaseFreed() {
+  CloseUsers();
+  if (FHandle) {
+    FHandle->Transaction->release();
+    delete FHandle;
+    FHandle = nullptr;
+  }
+  FDatabase = nullptr;
 }
 
 void TIBTransaction::AddUser(TIBSQL* sql) {

@@ -133,6 +133,8 @@ class TIBTransaction {
   void RemoveRef(TIBSQL* sql);
   // Ends the transaction because its database is closing.
   void EndForClose();
+  // Forgets the database, which is being freed; a transaction still active is dropped with it.
+  void DatabaseFreed();
 
  private:
   void CloseUsers();

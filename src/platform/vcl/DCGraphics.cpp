@@ -1,9 +1,13 @@
 #include "platform/vcl/DCGraphics.h"
 
-// FIXME: the drawing layer is not in the tree yet; until it is, a device context yields no graphics and
-// windows paint nothing of their own. Replace with graphics over PainterOfDC / ImageOfDC.
-void TGraphicsDeleter::operator()(Gdiplus::Graphics*) const {}
+#include "platform/gdiplus/GdiplusQt.h"
+#include "platform/win32/WindowQt.h"
 
-TGraphicsPtr CreateDCGraphics(HDC) { return TGraphicsPtr(); }
+#include <QImage>
+#include <QPainter>
 
-void ClearGraphics(Gdiplus::Graphics*, uint32_t) {}
+std::unique_ptr<Gdiplus::Graphics> CreateDCGraphics(HDC dc) {
+  if (QPainter* painter = PainterOfDC(dc)) return Gdiplus::CreateGraphics(painter);
+  if (QImage* image = ImageOfDC(dc)) return Gdiplus::CreateGraphics(image);
+  return nullptr;
+}

@@ -1,5 +1,9 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "PixelCheck.h"
+#include "platform/gdiplus/GdiplusQt.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,20 @@ TEST(GraphicsTest, PenWidthsAndAlignments) {
     EXPECT_TRUE(Near(c.bmp, 12, 20, kWhite));
     EXPECT_TRUE(Near(c.bmp, 7, 20, kWhite));
   }
+}
+
+TEST(GraphicsTest, InsetPenOnAPolygonStaysInside) {
+  Canvas c;
+  Pen pen(Color(0, 0, 0), 4);
+  pen.SetAlignment(PenAlignmentInset);
+  const PointF square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+  c.g.DrawPolygon(&pen, square, 4);
+  for (int x : {10, 13, 26, 29}) EXPECT_TRUE(Near(c.bmp, x, 20, kBlack)) << x;
+  for (int x : {8, 9, 15, 24, 30, 31}) EXPECT_TRUE(Near(c.bmp, x, 20, kWhite)) << x;
+  // The clip that keeps the inner half does not outlive the call.
+  SolidBrush red(Color(255, 0, 0));
+  c.g.FillRectangle(&red, 0, 0, 5, 5);
+  EXPECT_TRUE(Near(c.bmp, 2, 2, kRed));
 }
 
 TEST(GraphicsTest, DashedPenLeavesGaps) {
@@ -306,6 +324,81 @@ TEST(MatrixTest, InvertAndTransformPoints) {
   EXPECT_NEAR(p.Y, 0, 1e-4);
   Matrix singular(0, 0, 0, 0, 0, 0);
   EXPECT_EQ(singular.Invert(), InvalidParameter);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GraphicsBridgeTest, GraphicsOverADeviceAndOverABorrowedPainter) {
+  QImage back(40, 40, QImage::Format_RGB32);
+  back.fill(Qt::white);
+  {
+    auto g = Gdiplus::CreateGraphics(&back);
+    SolidBrush red(Color(255, 0, 0));
+    EXPECT_EQ(g->FillRectangle(&red, 2, 2, 4, 4), Ok);
+    EXPECT_FLOAT_EQ(g->GetDpiX(), REAL(back.logicalDpiX()));
+  }
+  EXPECT_EQ(back.pixel(3, 3), qRgb(255, 0, 0));
+  {
+    // The painter's transform when the graphics takes it is the device origin; world transforms and
+    // clips of the graphics come on top, and the painter is given back as it was.
+    QPainter painter(&back);
+    painter.translate(20, 20);
+    {
+      auto g = Gdiplus::CreateGraphics(&painter);
+      SolidBrush blue(Color(0, 0, 255));
+      g->SetClip(RectF(0, 0, 5, 5));
+      g->FillRectangle(&blue, 0, 0, 10, 10);
+    }
+    EXPECT_EQ(painter.transform(), QTransform::fromTranslate(20, 20));
+    EXPECT_FALSE(painter.hasClipping());
+  }
+  EXPECT_EQ(back.pixel(22, 22), qRgb(0, 0, 255));
+  EXPECT_EQ(back.pixel(27, 22), qRgb(255, 255, 255));
+  EXPECT_EQ(back.pixel(12, 12), qRgb(255, 255, 255));
+  auto bmp = Gdiplus::BitmapFromQImage(back);
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(bmp->GetPixelFormat(), PixelFormat24bppRGB);
+  EXPECT_TRUE(Near(*bmp, 22, 22, kBlue));
+}
+
+TEST(GraphicsBridgeTest, BitmapOverCallerMemory) {
+  std::vector<uint8_t> bits(8 * 4 * 4, 0);
+  Bitmap bmp(8, 4, 8 * 4, PixelFormat32bppRGB, bits.data());
+  ASSERT_EQ(bmp.GetLastStatus(), Ok);
+  {
+    Graphics g(&bmp);
+    SolidBrush red(Color(255, 0, 0));
+    g.FillRectangle(&red, 1, 1, 2, 2);
+  }
+  const uint8_t* px = &bits[(1 * 8 + 1) * 4];  // blue, green, red, unused
+  EXPECT_EQ(px[0], 0);
+  EXPECT_EQ(px[2], 255);
+  Bitmap bad(8, 4, 8, PixelFormat32bppRGB, bits.data());  // stride too small
+  EXPECT_EQ(bad.GetLastStatus(), InvalidParameter);
+}
+
+TEST(GraphicsTest, SingleBitTextHasNoGreyPixels) {
+  Canvas c(80, 30);
+  Font f(QStringLiteral("Arial"), 16, FontStyleRegular, UnitPixel);
+  SolidBrush black(Color(0, 0, 0));
+  auto greys = [&] {
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 80; ++x) {
+        int r = pixelcheck::At(c.bmp, x, y).GetR();
+        n += r > 40 && r < 215;
+      }
+    return n;
+  };
+  c.g.SetTextRenderingHint(TextRenderingHintAntiAlias);
+  c.g.DrawString(QStringLiteral("Sag"), -1, &f, PointF(2, 2), &black);
+  EXPECT_GT(greys(), 0);
+  c.g.Clear(Color(255, 255, 255));
+  c.g.SetTextRenderingHint(TextRenderingHintSingleBitPerPixel);
+  c.g.DrawString(QStringLiteral("Sag"), -1, &f, PointF(2, 2), &black);
+  EXPECT_EQ(greys(), 0);
 }
 
 }  // namespace

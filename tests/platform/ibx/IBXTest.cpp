@@ -233,6 +233,28 @@ TEST(IBDatabase, CloseEndsOpenCursorsAndTransactions) {
   sql.reset();
 }
 
+TEST(IBDatabase, FreedBeforeItsTransactionAndStatements) {
+  TempDir dir;
+  TIBTransaction transaction;
+  TIBSQL sql;
+  {
+    TIBDatabase database;
+    database.SetDatabaseName(dir.File(QStringLiteral("f.fdb")));
+    database.SetDefaultTransaction(&transaction);
+    database.CreateDatabase();
+    transaction.StartTransaction();
+    sql.SetDatabase(&database);
+    sql.SetSQL(QStringLiteral("SELECT 1 AS one FROM rdb$database"));
+    sql.ExecQuery();
+    ASSERT_TRUE(sql.Open());
+  }
+  EXPECT_FALSE(transaction.InTransaction());
+  EXPECT_EQ(transaction.DefaultDatabase(), nullptr);
+  EXPECT_EQ(sql.Database(), nullptr);
+  EXPECT_FALSE(sql.Open());
+  EXPECT_THROW(sql.ExecQuery(), EIBError);
+}
+
 TEST(IBBlobStream, ReadsForwardSeeksBackAndClosesWithItsTransaction) {
   Db db;
   QByteArray bytes(200000, '\0');
@@ -334,6 +356,7 @@ TEST(FirebirdLock, SetToAFolderOfTheUsersOwn) {
   const QString folder = EnsureFirebirdLockFolder();
   EXPECT_FALSE(folder.isEmpty());
   EXPECT_EQ(QString::fromLocal8Bit(qgetenv("FIREBIRD_LOCK")), folder);
+  EXPECT_EQ(EnsureFirebirdLockFolder(), folder);  // set once, then kept
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/DCGraphics.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/WindowQt.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -89,6 +91,30 @@ TEST_F(ControlsTest, ControlOutlivesItsParentWindowAndOwnerFreesWhatItOwns) {
   EXPECT_EQ(owner->ComponentCount(), 2);
   delete owner;
   EXPECT_EQ(CountingControl::Freed, 2);
+}
+
+// A view that paints itself through the drawing layer, as the page view does.
+struct PaintingView : TScrollingWinControl {
+  using TScrollingWinControl::TScrollingWinControl;
+  void PaintWindow(HDC dc) override {
+    std::unique_ptr<Gdiplus::Graphics> g = CreateDCGraphics(dc);
+    ASSERT_NE(g, nullptr);
+    g->Clear(Gdiplus::Color(0xFF00FF00));
+    ++Paints;
+  }
+  int Paints = 0;
+};
+
+TEST_F(ControlsTest, ViewPaintsItsClientAreaThroughTheDrawingLayer) {
+  PaintingView view(nullptr);
+  view.SetBounds(0, 0, 40, 30);
+  view.SetParentWindow(FHost);
+  ShowWindow(FHost, SW_SHOWNA);
+  QWidget* w = WidgetOfWindow(view.Handle());
+  const QImage shot = w->grab().toImage();
+  EXPECT_GE(view.Paints, 1);
+  EXPECT_EQ(shot.pixelColor(5, 5), QColor(0, 255, 0));
+  EXPECT_EQ(shot.pixelColor(39, 29), QColor(0, 255, 0));
 }
 
 }  // namespace

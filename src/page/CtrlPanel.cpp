@@ -1,0 +1,154 @@
+#include "page/CtrlPanel.h"
+
+#include "common/Background.h"
+#include "common/PictureUtils.h"
+
+using namespace Gdiplus;
+using GColor = Gdiplus::Color;
+
+namespace {
+
+std::unique_ptr<Gdiplus::Font> FontOf(const TFont& font) {
+  int style = 0;
+  if (font.HasStyle(fsBold)) style |= FontStyleBold;
+  if (font.HasStyle(fsItalic)) style |= FontStyleItalic;
+  if (font.HasStyle(fsUnderline)) style |= FontStyleUnderline;
+  if (font.HasStyle(fsStrikeOut)) style |= FontStyleStrikeout;
+  auto f = std::make_unique<Gdiplus::Font>(font.Name, float(font.Size), style, UnitPoint);
+  if (!f->IsAvailable()) f = std::make_unique<Gdiplus::Font>(QStringLiteral("Arial"), float(font.Size), style, UnitPoint);
+  return f;
+}
+
+}  // namespace
+
+void DrawCaptionBox(Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign, TRect rect) {
+  if (g == nullptr) return;
+  qsizetype length = text.size();
+  while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n')) --length;
+  if (length == 0) return;
+  std::unique_ptr<Gdiplus::Font> f = FontOf(font);
+  // Typographic measuring, but like the system's box text a partly fitting last line is shown and
+  // everything is clipped to the box.
+  StringFormat format(StringFormat::GenericTypographic());
+  format.SetFormatFlags(StringFormatFlagsNoFitBlackBox);
+  format.SetAlignment(horzAlign == 0 ? StringAlignmentNear : horzAlign == 1 ? StringAlignmentCenter : StringAlignmentFar);
+  const int width = rect.Right - rect.Left;
+  RectF measured;
+  g->MeasureString(text, int(length), f.get(), RectF(0, 0, float(std::max(width, 1)), 0), &format, &measured);
+  const int h = std::min(int(measured.Height), rect.Bottom - rect.Top);
+  if (vertAlign == 1) {
+    rect.Top += (rect.Bottom - rect.Top - h) / 2;
+    rect.Bottom = rect.Top + h;
+  } else if (vertAlign == 2) {
+    rect.Top = rect.Bottom - h;
+  } else {
+    rect.Bottom = rect.Top + h;
+  }
+  // Text drawn this way is opaque in the font's colour and clipped to its box.
+  SolidBrush brush(GColor(ColorToArgb(font.Color, 255)));
+  g->DrawString(text, int(length), f.get(),
+                RectF(float(rect.Left), float(rect.Top), float(width), float(rect.Bottom - rect.Top)), &format, &brush);
+}
+
+TPanelBody::TPanelBody() {
+  FFont.Name = QStringLiteral("Arial");
+  FFont.Size = 12;
+}
+
+TPanelBody::~TPanelBody() = default;
+
+void TPanelBody::WriteProperties(TProjectStream* writer) {
+  writer->WriteInteger(u"FillMode", FFillMode);
+  writer->WriteInteger(u"ShadowSize", FShadowSize);
+  writer->WriteColor(u"BorderColor", FBorderColor);
+  writer->WriteColor(u"ShadowColor", FShadowColor);
+  writer->WriteColor(u"GradColor1", FGradColor1);
+  writer->WriteColor(u"GradColor2", FGradColor2);
+  writer->WriteInteger(u"GradDirect", FGradDirect);
+  writer->WriteInteger(u"VertAlign", FVertAlign);
+  writer->WriteInteger(u"HorzAlign", FHorzAlign);
+  writer->WriteBool(u"Stretch", FStretch);
+  writer->WriteString(u"Caption", FCaption);
+  writer->WriteString(u"ImageName", FImageName);
+  writer->WriteFont(QStringLiteral("Font"), &FFont);
+}
+
+bool TPanelBody::ReadProperty(const QString& key, const QString& value, bool* layoutChanged) {
+  bool layout = false;
+  if (key == u"FillMode") SetFillMode(ParseIntValue(value));
+  else if (key == u"ShadowSize") SetShadowSize(ParseIntValue(value));
+  else if (key == u"BorderColor") SetBorderColor(ParseColorValue(value));
+  else if (key == u"ShadowColor") SetShadowColor(ParseColorValue(value));
+  else if (key == u"GradColor1") SetGradColor1(ParseColorValue(value));
+  else if (key == u"GradColor2") SetGradColor2(ParseColorValue(value));
+  else if (key == u"GradDirect") SetGradDirect(ParseIntValue(value));
+  else if (key == u"VertAlign") { SetVertAlign(ParseIntValue(value)); layout = true; }
+  else if (key == u"HorzAlign") { SetHorzAlign(ParseIntValue(value)); layout = true; }
+  else if (key == u"Stretch") { SetStretch(ParseBoolValue(value)); layout = true; }
+  else if (key == u"Caption") { SetCaption(DecodeTextValue(value)); layout = true; }
+  else if (key == u"ImageName") FImageName = DecodeTextValue(value);  // the picture is not loaded
+  else return false;
+  if (layoutChanged != nullptr && layout) *layoutChanged = true;
+  return true;
+}
+
+bool TPanelBody::ReadChild(TStream* stream, const QString& className, const QString&) {
+  if (className != u"TFontObject") return false;
+  ReadFontObject(stream, &FFont);
+  return true;
+}
+
+void TPanelBody::LoadImage(TFileList* package, const QString& name) {
+  FPicture.reset();
+  FPicture = LoadImageFromPackage(package, name);
+}
+
+void TPanelBody::PaintBody(Graphics* g, const RectF& rect, int brdSize, TColor background) {
+  if (g == nullptr) return;
+  RectF fill = rect;
+  const float B = float(brdSize);
+  if (brdSize != 0) {
+    Pen pen(GColor(ColorToArgb(FBorderColor, 255)), B);  // centred on the edges
+    g->DrawRectangle(&pen, rect);
+    fill = RectF(rect.X + B, rect.Y + B, rect.Width - 2 * B, rect.Height - 2 * B);
+  }
+  switch (FFillMode) {
+    case 0: {
+      SolidBrush brush(GColor(ColorToArgb(background, 255)));
+      g->FillRectangle(&brush, fill);
+      break;
+    }
+    case 1: {
+      LinearGradientBrush brush(fill, GColor(ColorToArgb(FGradColor1, 255)), GColor(ColorToArgb(FGradColor2, 255)),
+                                GradientModeOf(FGradDirect));
+      brush.SetWrapMode(WrapModeTile);
+      g->FillRectangle(&brush, fill);
+      break;
+    }
+    case 3:
+      if (FPicture) g->DrawImage(FPicture.get(), rect);  // over the border too
+      break;
+    default:
+      break;
+  }
+}
+
+void TPanelBody::Paint(Graphics* g, int left, int top, int width, int height, int layer, int brdSize,
+                       TColor background) {
+  if (layer != kPanelLayer || g == nullptr) return;
+  const RectF r{float(left), float(top), float(width), float(height)};
+  PaintBody(g, r, brdSize, background);
+  if (!FCaption.isEmpty())
+    DrawCaptionBox(g, FCaption, FHorzAlign, FFont, FVertAlign,
+                   TRect{left + brdSize + 4, top + brdSize, left + width - brdSize - 4, top + height - brdSize});
+}
+
+void TPanelBody::Layout(int brdSize, int& width, int& height) const {
+  const int m = 2 * brdSize;
+  if (FFillMode == 3 && !FStretch && FPicture) {
+    width = m + int(FPicture->GetWidth());
+    height = m + int(FPicture->GetHeight());
+  }
+  if (width < m) width = m;
+  if (height < m) height = m;
+}

@@ -1,0 +1,100 @@
+#include "BookFixture.h"
+
+#include "BookGen.h"
+
+#include "common/ListObject.h"
+#include "common/SqlUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace {
+
+using testsupport::ParseJson;
+using testsupport::TempDir;
+
+// Bad descriptions are refused with a message that names the place at fault, and leave no database behind.
+TEST(BookGen, BadDescriptionsAreRefusedAndLeaveNoFiles) {
+  struct Case {
+    const char* json;
+    const char* message;  // a part of the expected message
+  };
+  const Case cases[] = {
+      {R"({"book": {"libro; DROP TABLE elemento": [{"codigo": 1}]}})", "unknown table"},
+      {R"({"book": {"libro": [{"codigo) VALUES (1); --": 1}]}})", "book.libro[0]: bad column name"},
+      {R"({"book": {"libro": [{"codigo": 1, "no_existe": 2}]}})", "book.libro[0]: "},
+      {R"({"book": {"elemento": [{"codigo": 1, "contenido": {"file": "falta.bin"}}]}})",
+       "book.elemento[0].contenido: cannot read the file"},
+      {R"({"book": {"elemento": [{"codigo": 1, "contenido": {"zip": "x"}}]}})", "unknown blob value"},
+      {R"({"user": {"libro": [{"codigo": 1}]}})", "user: unknown table"},
+      {R"({"libros": {}})", "unknown member"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const QString book = dir.File(QStringLiteral("b.fdb"));
+    const QString user = dir.File(QStringLiteral("u.fdb"));
+    try {
+      GenerateBook(ParseJson(c.json), dir.Path(), book, user);
+      ADD_FAILURE() << "accepted " << c.json;
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(book)) << c.json;
+    EXPECT_FALSE(QFile::exists(user)) << c.json;
+  }
+}
+
+TEST(BookGen, ExistingFilesAreNotOverwritten) {
+  TempDir dir;
+  const QString book = dir.File(QStringLiteral("b.fdb"));
+  testsupport::WriteFileBytes(book, "keep");
+  EXPECT_THROW(GenerateBook(ParseJson("{}"), dir.Path(), book, QString()), Exception);
+  EXPECT_EQ(testsupport::ReadFileBytes(book), QByteArray("keep"));
+}
+
+// A stored object with one key of its own.
+class TProbe : public TBaseObject {
+ public:
+  QString Caption;
+  QString GetClassName() const override { return QStringLiteral("TProbe"); }
+  void ReadProperty(const QString& key, const QString& value) override {
+    if (key == u"Caption") Caption = value;
+    else TBaseObject::ReadProperty(key, value);
+  }
+};
+
+TEST(BookGen, BlobValuesAreStoredByteForByte) {
+  TempDir dir;
+  testsupport::WriteFileBytes(dir.File(QStringLiteral("pic.bin")), QByteArray("\x00\x01\xff", 3));
+  const QString book = dir.File(QStringLiteral("b.fdb"));
+  GenerateBookFromFile(
+      [&] {
+        const QString json = dir.File(QStringLiteral("d.json"));
+        testsupport::WriteFileBytes(json, R"({"book": {"elemento": [
+          {"codigo": 1, "contenido": {"file": "pic.bin"}},
+          {"codigo": 2, "contenido": {"utf16": "Añ"}},
+          {"codigo": 3, "contenido": {"project": ["[TProbe]", "Caption=Título", "[End]"]}}]},
+          "user": {"schema_version": 65540}})");
+        return json;
+      }(),
+      book, dir.File(QStringLiteral("u.fdb")));
+  TIBDatabase database;
+  TIBTransaction transaction;
+  database.SetDatabaseName(book);
+  database.SetDefaultTransaction(&transaction);
+  database.Open();
+  TIBSQL sql;
+  sql.SetDatabase(&database);
+  const QString select = QStringLiteral("SELECT contenido FROM elemento WHERE codigo= :codigo");
+  SqlOpenByInt(sql, select, QStringLiteral("codigo"), 1);
+  EXPECT_EQ(SqlFieldByName(sql, QStringLiteral("contenido"))->AsBytes(), QByteArray("\x00\x01\xff", 3));
+  SqlOpenByInt(sql, select, QStringLiteral("codigo"), 2);
+  EXPECT_EQ(SqlFieldByName(sql, QStringLiteral("contenido"))->AsBytes(), QByteArray("A\0\xf1\0", 4));
+  SqlOpenByInt(sql, select, QStringLiteral("codigo"), 3);
+  TProbe probe;
+  SqlLoadObject(sql, &probe, QStringLiteral("contenido"));
+  EXPECT_EQ(probe.Caption, QStringLiteral("Título"));
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The paragraph drawn with the real drawing layer and fonts: the pixels must stand where the layout put
+// the lines and nodes.
+#include "page/Paragraph.h"
+
+#include "platform/gdiplus/Gdiplus.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Gdiplus::Color;
+
+class ParagraphPaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ParagraphSettings() = TParaSettings();
+    ParagraphPictures() = TParaPictures();
+    // A green 8 x 8 bullet as bullet picture 3.
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) Bullet.SetPixel(x, y, Color(0xFF00C000));
+    ParagraphPictures().Tabs[3] = TParaPicture{&Bullet, 8, 8};
+    Gdiplus::Graphics g(&Image);
+    g.Clear(Color(0xFFFFFFFF));
+  }
+  void TearDown() override { ParagraphPictures() = TParaPictures(); }
+
+  Color Pixel(int x, int y) const {
+    Color c;
+    Image.GetPixel(x, y, &c);
+    return c;
+  }
+  static bool IsInk(Color c) { return c.GetR() < 160 || c.GetG() < 160 || c.GetB() < 160; }
+  static bool IsRed(Color c) { return c.GetR() > 150 && c.GetG() < 110 && c.GetB() < 110; }
+  static bool IsGreen(Color c) { return c.GetG() > 150 && c.GetR() < 80 && c.GetB() < 80; }
+  int Count(int left, int top, int right, int bottom, const std::function<bool(Color)>& test) const {
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, int(Image.GetHeight())); ++y)
+      for (int x = std::max(left, 0); x < std::min(right, int(Image.GetWidth())); ++x) n += test(Pixel(x, y));
+    return n;
+  }
+  static TParaText* Find(const TParagraph& p, const QString& text) {
+    for (const auto& line : p.Lines())
+      for (int i = 0; i < line->NodeCount(); ++i)
+        if (auto* t = dynamic_cast<TParaText*>(line->Node(i)); t && t->Text().trimmed() == text) return t;
+    return nullptr;
+  }
+
+  Gdiplus::Bitmap Bullet{8, 8, Gdiplus::PixelFormat32bppARGB};
+  Gdiplus::Bitmap Image{340, 200, Gdiplus::PixelFormat32bppARGB};
+};
+
+TEST_F(ParagraphPaint, BoldColourBulletSymbolAndJustificationLandWhereTheLayoutPutsThem) {
+  TParagraph p;
+  TTextFont font(QStringLiteral("Arial"), 12);
+  p.SetFont(&font);
+  p.SetWidth(300);
+  p.SetAlignment(3);
+  p.SetText(QStringLiteral("<T 3>List item: <B>mmmm<b> mmmm <C FF0000>red<c> and <G alfa> beside words that run "
+                           "on to a second line, justified to the width"));
+  const int left = 20, top = 10;
+  {
+    Gdiplus::Graphics g(&Image);
+    p.Draw(&g, float(left), float(top));
+  }
+  ASSERT_GE(p.Lines().size(), 3u);
+
+  // Every pixel of ink lies inside the band of a line.
+  for (int y = 0; y < int(Image.GetHeight()); ++y) {
+    const int ink = Count(0, y, int(Image.GetWidth()), y + 1, IsInk);
+    if (ink == 0) continue;
+    bool inBand = false;
+    for (const auto& line : p.Lines())
+      inBand |= y >= top + int(line->Top) && y <= top + int(line->Top + line->Height);
+    EXPECT_TRUE(inBand) << "ink in row " << y;
+  }
+  // Lines follow each other at their height plus one row point.
+  for (size_t i = 1; i < p.Lines().size(); ++i)
+    EXPECT_FLOAT_EQ(p.Lines()[i]->Top, p.Lines()[i - 1]->Top + p.Lines()[i - 1]->Height + 1);
+
+  // The bullet ends 5 pixels before the first tab stop (24), centred in the first line.
+  const int bulletTop = top + int((p.Lines()[0]->Height - 8) / 2);
+  EXPECT_TRUE(IsGreen(Pixel(left + 24 - 5 - 8, bulletTop + 4)));
+  EXPECT_TRUE(IsGreen(Pixel(left + 24 - 5 - 1, bulletTop + 4)));
+  EXPECT_FALSE(IsGreen(Pixel(left + 24 - 5, bulletTop + 4)));
+  EXPECT_FALSE(IsGreen(Pixel(left + 24 - 5 - 9, bulletTop + 4)));
+
+  // The red word is red and nothing else is.
+  TParaText* red = Find(p, QStringLiteral("red"));
+  ASSERT_NE(red, nullptr);
+  const int rl = int(red->DrawnX()), rt = int(red->DrawnY());
+  const int rr = int(red->DrawnX() + red->GetWidth()), rb = int(red->DrawnY() + red->Height());
+  EXPECT_GT(Count(rl, rt, rr, rb, IsRed), 10);
+  EXPECT_EQ(Count(0, 0, rl, int(Image.GetHeight()), IsRed), 0);
+  EXPECT_EQ(Count(rr + 1, 0, int(Image.GetWidth()), int(Image.GetHeight()), IsRed), 0);
+
+  // The bold "mmmm" carries clearly more ink than the plain one.
+  TParaText* bold = Find(p, QStringLiteral("mmmm"));
+  ASSERT_NE(bold, nullptr);
+  ASSERT_TRUE(bold->Format()->GetBold());
+  TParaText* plain = nullptr;
+  for (TParaNode* n = bold->Next(); n && !plain; n = n->Next())
+    if (auto* t = dynamic_cast<TParaText*>(n); t && t->Text().trimmed() == u"mmmm") plain = t;
+  ASSERT_NE(plain, nullptr);
+  auto inkOf = [&](TParaText* t) {
+    return Count(int(t->DrawnX()), int(t->DrawnY()), int(t->DrawnX() + t->GetWidth()),
+                 int(t->DrawnY() + t->Height()), IsInk);
+  };
+  EXPECT_GT(inkOf(bold), inkOf(plain) * 5 / 4);
+
+  // The symbol is drawn in its box, from the Symbol face.
+  TParaSymbol* symbol = nullptr;
+  for (int i = 0; i < p.Lines()[0]->NodeCount() && !symbol; ++i)
+    symbol = dynamic_cast<TParaSymbol*>(p.Lines()[0]->Node(i));
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol->Format()->GetFace(), QStringLiteral("Symbol"));
+  EXPECT_GT(Count(int(symbol->DrawnX()), int(symbol->DrawnY()), int(symbol->DrawnX() + symbol->GetWidth()) + 1,
+                  int(symbol->DrawnY() + symbol->Height()), IsInk),
+            5);
+
+  // The soft-broken first line reaches the wrap width; the last line (natural spaces) ends short of it.
+  auto rightmostInk = [&](const TParaLine& line) {
+    for (int x = int(Image.GetWidth()) - 1; x >= 0; --x)
+      if (Count(x, top + int(line.Top), x + 1, top + int(line.Top + line.Height), IsInk) > 0) return x;
+    return -1;
+  };
+  EXPECT_NEAR(rightmostInk(*p.Lines()[0]), left + 300, 3);
+  EXPECT_NEAR(rightmostInk(*p.Lines()[1]), left + 300, 3);
+  EXPECT_LT(rightmostInk(*p.Lines().back()), left + 290);
+  EXPECT_EQ(p.TextWidth(), 300);
+}
+
+TEST_F(ParagraphPaint, MeasureLaysOutWithoutDrawing) {
+  TParagraph p;
+  p.SetWidth(120);
+  p.SetAlignment(0);
+  p.SetText(QStringLiteral("several words that need more than one line"));
+  p.Measure();
+  EXPECT_FALSE(p.NeedsLayout());
+  EXPECT_GT(p.Lines().size(), 1u);
+  EXPECT_GT(p.Height(), 20);
+  EXPECT_LE(p.TextWidth(), 121);
+}
+
+TEST_F(ParagraphPaint, SpaceWidthIsMeasuredAgainAfterTheFontChanges) {
+  TFontFormat format;
+  format.SetSize(10);
+  Gdiplus::Graphics g(&Image);
+  const float small = format.GetSpaceWidth(&g);
+  EXPECT_GT(small, 0.0f);
+  format.SetSize(20);  // drops the font and its metrics
+  const float large = format.GetSpaceWidth(&g);
+  EXPECT_GT(large, small * 1.5f);
+  EXPECT_GT(format.GetAscent(), 0.0f);
+  EXPECT_GT(format.GetDescent(), 0.0f);
+  EXPECT_GT(format.GetAscent(), format.GetDescent());
+}
+
+}  // namespace
