@@ -1,5 +1,6 @@
 #include "page/CtrlBitmap.h"
 #include "page/CtrlButton.h"
+#include "platform/win32/WinMath.h"
 
 #include "ControlTestSupport.h"
 #include "common/CtrlFactory.h"
@@ -88,6 +89,15 @@ TEST(ButtonModel, KindEnabledAndFrames) {
   EXPECT_FALSE(b.Pressed);
   EXPECT_EQ(b.State, bsNormal);
   EXPECT_FALSE(b.Release(true));  // the press was forgotten
+}
+
+TEST(BitmapSizing, MulDivRoundsAndFailsAsThePlatformDoes) {
+  EXPECT_EQ(MulDiv(10, 3, 4), 8);  // 7.5 rounds away from zero
+  EXPECT_EQ(MulDiv(-10, 3, 4), -8);
+  EXPECT_EQ(MulDiv(7, 3, 4), 5);   // 5.25
+  EXPECT_EQ(MulDiv(5, 5, 0), -1);  // no divisor
+  EXPECT_EQ(MulDiv(1 << 30, 8, 4), -1);  // a result beyond 32 bits
+  EXPECT_EQ(MulDiv(1 << 30, 8, 16), 1 << 29);  // the product needs 64 bits, the result does not
 }
 
 TEST(BitmapSizing, FramesAndProportions) {
