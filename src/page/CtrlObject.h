@@ -1,12 +1,13 @@
-// The drawn control: the base of every control that a page or a window paints itself. A drawn control is
-// not a native window; its container hands it a graphics to paint into, once per layer pass, and routes
-// the mouse and keys to it after a hit test from the topmost control down.
+// TCtrlObject: the drawn control under every page element, basic control and tool-window control.
 //
-// Coordinates are the container's unzoomed pixels (a window's client pixels for the controls of a window).
+// A drawn control is not a native window: it has a rectangle in its container's coordinates (unzoomed
+// pixels, 1/96 inch), is painted into the graphics its container hands it, and gets mouse and key events
+// from its container after a hit test. Containers call, in a fixed pattern: attach to a host, lay out when
+// changed, paint per layer pass (bits 1, 2, 4), hit test, route the mouse. Every mouse and animation
+// operation answers true when the control changed and must be repainted.
 //
-// This unit holds what the native windows call on their controls: geometry, visibility, hints, the paint
-// step per layer, hit testing, mouse, keys and focus, and the owner-window link. The control's stored
-// properties, anchoring, edit-mode operations and its drawn border come with the rest of the page model.
+// Ownership: the control is owned by the list that holds it (its List link); an owner window only
+// registers it. The background brush belongs to the control.
 #pragma once
 
 #include "common/ListObject.h"
@@ -16,16 +17,27 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace Gdiplus {
 class Graphics;
-}
-class TWndBase;
+class SolidBrush;
+}  // namespace Gdiplus
+
+class TComponent;
+class TWinControl;
+class TCtrlOwnerWindow;
+
+// Anchor bits: which container edges the control keeps its distance to.
+enum : int32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 // Paint layer bits: a full paint runs the passes 1, 2 and 4 in this order.
 constexpr uint16_t clLayerBottom = 1;
 constexpr uint16_t clLayerMiddle = 2;
 constexpr uint16_t clLayerTop = 4;
+
+// Edge codes of EdgeAt (not the anchor bits): 1 left, 2 right, 4 top, 8 bottom; corners combine them.
+enum : int { edNone = 0, edLeft = 1, edRight = 2, edTop = 4, edBottom = 8 };
 
 class TCtrlObject : public TBaseObject {
  public:
@@ -33,11 +45,82 @@ class TCtrlObject : public TBaseObject {
   ~TCtrlObject() override;
 
   QString GetClassName() const override;
+  void WriteProperties(TProjectStream* writer) override;
+  void ReadProperty(const QString& key, const QString& value) override;
 
-  bool Visible() const { return FVisible; }
-  bool Enabled() const { return FEnabled; }
-  bool Locked() const { return FLocked; }
+  // --- Virtual operations of drawn controls ---
+  virtual void SetEnabled(bool value);
+  virtual void SetVisible(bool value);
+  // Registers the control with a native window (null: with none). See the .cpp for the List-link dance.
+  virtual void SetOwnerWindow(TCtrlOwnerWindow* window);
+  virtual QString GetHint() const;
+  virtual bool GetShowHint() const;
+  virtual void ReleaseCache();
+  // Paints the control at (Left - originX, Top - originY) for one layer pass.
+  virtual void Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer);
+  // Painting into a buffer that is not the screen (printing, magnifier).
+  virtual void PaintOffscreen(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer);
+  virtual void Invalidate();
+  virtual void UpdateControlBounds();
+  // The container got a native window: owner component and host control. True when attached.
+  virtual bool Attach(TComponent* owner, TWinControl* host);
+  virtual void Detach();
+  virtual void ExtendReadyDeadline(uint32_t* deadline);
+  // Lays a changed control out first, then paints it.
+  virtual void PaintControl(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer);
+  virtual void PaintControlOffscreen(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer);
+  // The edit-mode selection frame with its eight handles.
+  virtual void PaintSelection(Gdiplus::Graphics* g, int originX, int originY);
+  virtual void UpdateLayout(Gdiplus::Graphics* g);
+  // UpdateLayout with a graphics made for the screen.
+  virtual void UpdateLayoutNow();
+  virtual void UpdateLayoutAfterResize();
+  virtual void MoveTo(int x, int y);
+  virtual void Resize(int width, int height);
+  virtual TRect GetUpdateRect() const;
+  // The rectangle that counts for the page extent.
+  virtual TRect GetBoundsRect() const;
+  virtual bool HitTest(int x, int y) const;
+  virtual bool ContainsPoint(int x, int y) const;
+  virtual bool LiesWithin(const TRect& rect) const;
+  virtual bool IntersectsSpan(const TPoint& a, const TPoint& b) const;
+  virtual bool IntersectsRect(const TRect& rect) const;
+  virtual TRect GetHitRect() const;
+  // Margins that a frame adds around the control: top-left (dx, dy) and bottom-right (dx, dy).
+  virtual void GetFrameMargins(TPoint& topLeft, TPoint& bottomRight) const;
+  virtual int EdgeAt(int x, int y) const;
+  virtual void SetViewport(int originX, int originY, float zoom);
+  virtual bool MouseMove(int x, int y);
+  virtual bool MouseDown(int x, int y);
+  virtual bool MouseUp(int x, int y);
+  // Milliseconds since the view's animation start; true when the control changed.
+  virtual bool Animate(uint32_t milliseconds);
+  virtual bool ValidateInput();
+  virtual void MouseDblClick(int x, int y);
+  // Adds the control's possible and obtained points; false when the control cannot be scored.
+  virtual bool AddScore(double& maximum, double& obtained);
+  virtual void ApplyAnchors(int width, int height);
+  virtual void StoreAnchors(int width, int height);
+  virtual void OffsetAnchors(int dx, int dy);
+  virtual void ReservedHook();
+  virtual void Stop();
+  virtual void Play();
+  virtual void MakeUniqueName(TListObject* list);
+  // Keys: the control sets the key (or the character) to 0 when it consumed it.
+  virtual void KeyDown(WORD& key);
+  virtual void KeyPress(QChar& key);
+  virtual void DoEnter();
+  virtual void DoExit();
+
+  // --- Non-virtual ---
+  bool IsEditMode() const;
+  void SetChanged(bool value) { FChanged = value; }
   bool Changed() const { return FChanged; }
+  // The topmost control of the owning list whose HitTest accepts the point; null without a list.
+  TCtrlObject* FindSiblingAt(int x, int y) const;
+
+  // --- Properties ---
+  bool Visible() const { return FVisible; }
   int Left() const { return FLeft; }
   int Top() const { return FTop; }
   int Width() const { return FWidth; }
@@ -46,68 +129,74 @@ class TCtrlObject : public TBaseObject {
   void SetTop(int value);
   void SetWidth(int value);
   void SetHeight(int value);
+  int32_t Anchors() const { return FAnchors; }
+  void SetAnchors(int32_t value);
+  int BrdSize() const { return FBrdSize; }
+  void SetBrdSize(int value);
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool value) { FTabStop = value; }
+  bool Locked() const { return FLocked; }
   void SetLocked(bool value) { FLocked = value; }
-  void SetChanged(bool value) { FChanged = value; }
-  // Hint text and delay in milliseconds (below 1: at once). A non-empty hint switches ShowHint on.
-  const QString& Hint() const { return FHint; }
-  void SetHint(const QString& hint);
+  bool Enabled() const { return FEnabled; }
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool value) { FShowHint = value; }
+  const QString& Hint() const { return FHint; }
+  void SetHint(const QString& value);
   int WaitHint() const { return FWaitHint; }
-  void SetWaitHint(int ms) { FWaitHint = ms; }
-  // The paint passes the control takes part in (bits 1, 2, 4); 2 by default.
+  void SetWaitHint(int value) { FWaitHint = value; }
+  TColor Background() const { return FBackground; }
+  void SetBackground(TColor value);
+  int BackgAlpha() const { return FBackgAlpha; }
+  void SetBackgAlpha(int value);
+  bool VertFlip() const { return FVertFlip; }
+  void SetVertFlip(bool value);
+  bool HorzFlip() const { return FHorzFlip; }
+  void SetHorzFlip(bool value);
+  int Rotation() const { return FRotation; }
+  void SetRotation(int value);
+  int GetBiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(int value);
+  float Scale() const { return FScale; }
   uint16_t LayerMask() const { return FLayerMask; }
-  void SetLayerMask(uint16_t mask) { FLayerMask = mask; }
-  // The window whose control list shows the control; not owned.
-  TWndBase* OwnerWindow() const { return FOwnerWindow; }
+  void SetLayerMask(uint16_t value) { FLayerMask = value; }
+  TCtrlOwnerWindow* OwnerWindow() const { return FOwnerWindow; }
   // Forgets the owner window without telling it (the window calls this while it lets its controls go).
   void ClearOwnerWindow() { FOwnerWindow = nullptr; }
-  // True when the owning list paints hidden controls too; the viewer never turns that mode on.
-  bool IsEditMode() const;
+  TWinControl* Host() const { return FHost; }
+  const TPoint& PosLT() const { return FPosLT; }
+  const TPoint& PosRB() const { return FPosRB; }
+  const TSize& Dimen() const { return FDimen; }
+  // The background brush: opaque black until the first Attach recolours it.
+  Gdiplus::SolidBrush* BackBrush() const { return FBackBrush.get(); }
 
-  virtual void SetEnabled(bool value);
-  virtual void SetVisible(bool value);
-  // Leaves the old window's control list (without being freed) and joins the new one's; the control keeps
-  // the list link it had, so a control owned by a page stays owned by it.
-  virtual void SetOwnerWindow(TWndBase* window);
-  virtual QString GetHint() const;
-  virtual bool GetShowHint() const;
-  // Paints the control at (Left − originX, Top − originY) for one layer pass.
-  virtual void Paint(Gdiplus::Graphics* graphics, int originX, int originY, uint16_t layer);
-  // Lays out first when the control changed, then paints.
-  virtual void PaintControl(Gdiplus::Graphics* graphics, int originX, int originY, uint16_t layer);
-  // Makes the size at least 1 × 1 and clears the changed flag.
-  virtual void UpdateLayout(Gdiplus::Graphics* graphics);
-  virtual void MoveTo(int x, int y);
-  virtual TRect GetUpdateRect() const;
-  virtual TRect GetBoundsRect() const;
-  virtual TRect GetHitRect() const;
-  virtual bool HitTest(int x, int y) const;
-  virtual bool ContainsPoint(int x, int y) const;
-  // Mouse events; true asks the container to repaint the control.
-  virtual bool MouseMove(int x, int y);
-  virtual bool MouseDown(int x, int y);
-  virtual bool MouseUp(int x, int y);
-  virtual void MouseDblClick(int x, int y);
-  // Keys: the control sets the key (or character) to 0 when it consumed it.
-  virtual void KeyDown(WORD& key);
-  virtual void KeyPress(QChar& key);
-  // The control got or lost the keyboard focus of its window.
-  virtual void DoEnter();
-  virtual void DoExit();
-
- private:
+ protected:
+  // Fields in the order of the design; subclasses write some of them directly (MoveTo, Resize, anchors).
   bool FVisible = true;
   bool FChanged = true;
-  bool FEnabled = true;
-  bool FLocked = false;
+  int32_t FBiDiMode = -1;
+  TWinControl* FHost = nullptr;
+  int32_t FLeft = 0;
+  int32_t FTop = 0;
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  int32_t FBrdSize = 1;
+  int32_t FAnchors = akLeft | akTop;
   bool FShowHint = false;
-  int FLeft = 0;
-  int FTop = 0;
-  int FWidth = 80;
-  int FHeight = 20;
-  int FWaitHint = 500;
-  uint16_t FLayerMask = clLayerMiddle;
+  bool FTabStop = false;
+  bool FLocked = false;
+  bool FEnabled = true;
+  bool FVertFlip = false;
+  bool FHorzFlip = false;
+  int32_t FRotation = 0;
+  float FScale = 1.0f;
+  int32_t FWaitHint = 500;
   QString FHint;
-  TWndBase* FOwnerWindow = nullptr;
+  TColor FBackground = clBlack;
+  int32_t FBackgAlpha = 255;
+  TCtrlOwnerWindow* FOwnerWindow = nullptr;
+  uint16_t FLayerMask = clLayerMiddle;
+  TPoint FPosLT;
+  TPoint FPosRB;
+  TSize FDimen;
+  std::unique_ptr<Gdiplus::SolidBrush> FBackBrush;
 };

@@ -152,3 +152,74 @@ void TPanelBody::Layout(int brdSize, int& width, int& height) const {
   if (width < m) width = m;
   if (height < m) height = m;
 }
+
+// --- TCtrlPanel ---
+
+TCtrlPanel::TCtrlPanel() {
+  SetBrdSize(TPanelBody::kDefaultBrdSize);
+  SetBackground(TPanelBody::kDefaultBackground);
+  SetWidth(TPanelBody::kDefaultWidth);
+  SetHeight(TPanelBody::kDefaultHeight);
+}
+
+TCtrlPanel::~TCtrlPanel() = default;
+
+QString TCtrlPanel::GetClassName() const { return QStringLiteral("TCtrlPanel"); }
+
+void TCtrlPanel::WriteProperties(TProjectStream* writer) {
+  TCtrlObject::WriteProperties(writer);
+  FBody.WriteProperties(writer);
+}
+
+void TCtrlPanel::ReadProperty(const QString& key, const QString& value) {
+  bool layoutChanged = false;
+  if (FBody.ReadProperty(key, value, &layoutChanged)) {
+    if (layoutChanged) SetChanged(true);
+    return;
+  }
+  TCtrlObject::ReadProperty(key, value);
+}
+
+void TCtrlPanel::ReadChild(TStream* stream, const QString& className, const QString& name) {
+  if (FBody.ReadChild(stream, className, name)) return;
+  TCtrlObject::ReadChild(stream, className, name);
+}
+
+void TCtrlPanel::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) {
+  if (g == nullptr) return;
+  FBody.Paint(g, Left() - originX, Top() - originY, Width(), Height(), layer, BrdSize(), Background());
+}
+
+void TCtrlPanel::UpdateLayout(Gdiplus::Graphics* /*g*/) {
+  int width = Width();
+  int height = Height();
+  FBody.Layout(BrdSize(), width, height);
+  if (width != Width()) SetWidth(width);
+  if (height != Height()) SetHeight(height);
+  SetChanged(false);
+}
+
+void TCtrlPanel::Resize(int width, int height) {
+  if (FBody.KeepsPictureSize()) return;
+  TCtrlObject::Resize(width, height);
+}
+
+void TCtrlPanel::SetVertAlign(int align) {
+  FBody.SetVertAlign(align);
+  SetChanged(true);
+}
+
+void TCtrlPanel::SetHorzAlign(int align) {
+  FBody.SetHorzAlign(align);
+  SetChanged(true);
+}
+
+void TCtrlPanel::SetStretch(bool on) {
+  FBody.SetStretch(on);
+  SetChanged(true);
+}
+
+void TCtrlPanel::SetCaption(const QString& caption) {
+  FBody.SetCaption(caption);
+  SetChanged(true);
+}

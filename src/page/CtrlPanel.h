@@ -3,14 +3,14 @@
 // font. Windows use panels for tool and picture panels (a picture panel takes its picture's size).
 //
 // TPanelBody holds the panel's settings, stored keys, layout rule and painting; the drawn control
-// "TCtrlPanel" (built with the drawn-control framework) owns one and forwards its Paint, UpdateLayout,
-// Resize, WriteProperties, ReadProperty and ReadChild to it, giving it the control's BrdSize,
-// Background, position and size.
+// TCtrlPanel owns one and forwards its Paint, UpdateLayout, Resize, WriteProperties, ReadProperty and
+// ReadChild to it, giving it the control's BrdSize, Background, position and size.
 //
 // Coordinates are those of the graphics painted into (page or client units).
 #pragma once
 
 #include "common/ListObject.h"
+#include "page/CtrlObject.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/Graphics.h"
 
@@ -108,4 +108,38 @@ class TPanelBody {
   TFont FFont;
   QString FImageName;
   QString FCaption;
+};
+
+// The drawn panel control "TCtrlPanel": its panel body painted in the middle pass, laid out to its
+// picture when it is a picture panel, stored as the control's keys followed by the panel's.
+class TCtrlPanel : public TCtrlObject {
+ public:
+  TCtrlPanel();
+  ~TCtrlPanel() override;
+
+  QString GetClassName() const override;
+  void WriteProperties(TProjectStream* writer) override;
+  void ReadProperty(const QString& key, const QString& value) override;
+  void ReadChild(TStream* stream, const QString& className, const QString& name) override;
+  void Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
+  void UpdateLayout(Gdiplus::Graphics* g) override;
+  void Resize(int width, int height) override;
+
+  TPanelBody& Body() { return FBody; }
+  void LoadImage(TFileList* package, const QString& name) { FBody.LoadImage(package, name); }
+  void SetFillMode(int mode) { FBody.SetFillMode(mode); }
+  void SetShadowSize(int size) { FBody.SetShadowSize(size); }
+  void SetBorderColor(TColor color) { FBody.SetBorderColor(color); }
+  void SetShadowColor(TColor color) { FBody.SetShadowColor(color); }
+  void SetGradColor1(TColor color) { FBody.SetGradColor1(color); }
+  void SetGradColor2(TColor color) { FBody.SetGradColor2(color); }
+  void SetGradDirect(int direct) { FBody.SetGradDirect(direct); }
+  // These four ask for a new layout before the next paint.
+  void SetVertAlign(int align);
+  void SetHorzAlign(int align);
+  void SetStretch(bool on);
+  void SetCaption(const QString& caption);
+
+ private:
+  TPanelBody FBody;
 };

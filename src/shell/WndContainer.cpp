@@ -713,6 +713,14 @@ bool TWndBase::PostCommand(TActionBase* action) {
 
 void TWndBase::SendCommand(int32_t code, intptr_t param) { DispatchCommand(new TActionBase(this, code, param, 0)); }
 
+void TWndBase::DispatchControlCommand(void* sender, int code, intptr_t parameter, int value) {
+  DispatchCommand(new TActionBase(sender, code, parameter, value));
+}
+
+void TWndBase::PostControlCommand(void* sender, int code, intptr_t parameter, int value) {
+  PostCommand(new TActionBase(sender, code, parameter, value));
+}
+
 // ---- TWndContainer -----------------------------------------------------------------------------------
 
 TWndContainer::TWndContainer() = default;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "common/ListObject.h"
+#include "page/CtrlOwner.h"
 #include "platform/rtl/Types.h"
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Window.h"
@@ -53,7 +54,7 @@ void SetShowToolTipProc(TShowToolTipProc proc);
 void RegisterWindowBaseClass();
 void UnregisterWindowBaseClass();
 
-class TWndBase : public TBaseObject {
+class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
  public:
   // A new window object without a native window: 128 × 48 at (0, 0), visible, enabled, owning its handle,
   // capture mouse on, taking its parent's reading order, no dragging, not docked.
@@ -100,8 +101,8 @@ class TWndBase : public TBaseObject {
   virtual void Update();
   virtual int InsertWindow(TWndBase* child);
   virtual void RemoveWindow(TWndBase* child, bool free);
-  virtual int InsertControl(TCtrlObject* control);
-  virtual void RemoveControl(TCtrlObject* control, bool free);
+  int InsertControl(TCtrlObject* control) override;
+  void RemoveControl(TCtrlObject* control, bool free) override;
   virtual void SpareHook();
   virtual void StartTimer(UINT intervalMs, int value, TWndTimerProc callback, void* data);
   virtual bool StopTimer();
@@ -195,6 +196,10 @@ class TWndBase : public TBaseObject {
   // later. The window takes the record in every case: when the post is refused (no native window) the
   // record is deleted and the result is false.
   bool PostCommand(TActionBase* action);
+  // What drawn controls raise: a command record {sender, code, parameter, value} made here and
+  // dispatched or posted like any other.
+  void DispatchControlCommand(void* sender, int code, intptr_t parameter, int value) override;
+  void PostControlCommand(void* sender, int code, intptr_t parameter, int value) override;
 
   // The window procedure of the class: binds the object given at creation and forwards to WndProc.
   static LRESULT ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,7 @@
 #include "page/CtrlPanel.h"
+#include "common/CtrlFactory.h"
 #include "common/DrawingSupport.h"
+#include "page/PageClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,77 @@ TEST(CtrlPanelTest, StoredKeysAndFont) {
       "ImageName=panel.png\r\n[TFontObject:Font]\r\n")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("FontName=Verdana")));
+}
+
+TEST(CtrlPanelControl, FactoryMakesAPanelThatPaintsAtItsPosition) {
+  RegisterPageClasses();
+  auto made = CreateObjectByClassName(QStringLiteral("TCtrlPanel"), QStringLiteral("Panel1"));
+  auto* panel = dynamic_cast<TCtrlPanel*>(made.get());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Name(), QStringLiteral("Panel1"));
+  EXPECT_EQ(panel->GetClassName(), QStringLiteral("TCtrlPanel"));
+  EXPECT_EQ(panel->Width(), 120);
+  EXPECT_EQ(panel->Height(), 80);
+  EXPECT_EQ(panel->BrdSize(), 2);
+  EXPECT_EQ(panel->Background(), clWindow);
+  EXPECT_EQ(CreateObjectByClassName(QStringLiteral("tctrlpanel"), QString()), nullptr);
+
+  panel->SetLeft(20);
+  panel->SetTop(10);
+  Canvas c(160, 110);
+  panel->Paint(&c.g, 5, 0, 2);  // the container's scroll origin is subtracted
+  EXPECT_TRUE(Near(c.bmp, 15, 50, 0x000000));
+  EXPECT_TRUE(Near(c.bmp, 17, 50, 0xFFFFFF));
+  EXPECT_TRUE(Near(c.bmp, 20, 50, 0xFFFFFF));
+  EXPECT_TRUE(Near(c.bmp, 13, 50, kCanvas));
+  Canvas other(160, 110);
+  panel->Paint(&other.g, 0, 0, 1);
+  EXPECT_TRUE(Near(other.bmp, 60, 50, kCanvas));
+}
+
+TEST(CtrlPanelControl, PicturePanelKeepsItsPictureSizeAndSettersAskForLayout) {
+  TCtrlPanel panel;
+  panel.SetBrdSize(0);
+  panel.SetFillMode(3);
+  panel.Body().SetPicture(drawing::Picture(64, 32, {{GRect(0, 0, 64, 32), 0xFF00FF00}}));
+  panel.SetChanged(true);
+  panel.UpdateLayoutNow();
+  EXPECT_EQ(panel.Width(), 64);
+  EXPECT_EQ(panel.Height(), 32);
+  EXPECT_FALSE(panel.Changed());
+  panel.Resize(200, 200);  // ignored by a picture panel
+  EXPECT_EQ(panel.Width(), 64);
+  panel.SetStretch(true);
+  EXPECT_TRUE(panel.Changed());
+  panel.Resize(200, 150);
+  EXPECT_EQ(panel.Width(), 200);
+  EXPECT_EQ(panel.Height(), 150);
+  panel.SetChanged(false);
+  panel.SetCaption(QStringLiteral("Título"));
+  EXPECT_TRUE(panel.Changed());
+}
+
+TEST(CtrlPanelControl, StoredBlockRoundTrip) {
+  TCtrlPanel panel;
+  panel.SetFillMode(1);
+  panel.SetGradColor2(clRed);
+  panel.SetCaption(QStringLiteral("Hola"));
+  panel.Body().Font().Name = QStringLiteral("Verdana");
+  panel.SetBrdSize(5);
+  const QString text = drawing::BlockText(panel);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("[TCtrlPanel]\r\n"))) << text.toStdString();
+  // The control's own keys come before the panel's, the font block last.
+  EXPECT_LT(text.indexOf(QStringLiteral("BrdSize=5")), text.indexOf(QStringLiteral("FillMode=1")));
+  EXPECT_LT(text.indexOf(QStringLiteral("ImageName=")), text.indexOf(QStringLiteral("[TFontObject:Font]")));
+
+  TCtrlPanel copy;
+  drawing::LoadBlock(copy, text);
+  EXPECT_EQ(copy.BrdSize(), 5);
+  EXPECT_EQ(copy.Body().FillMode(), 1);
+  EXPECT_EQ(copy.Body().GradColor2(), clRed);
+  EXPECT_EQ(copy.Body().Caption(), QStringLiteral("Hola"));
+  EXPECT_EQ(copy.Body().Font().Name, QStringLiteral("Verdana"));
+  EXPECT_TRUE(copy.Changed());  // the caption asks for a layout
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "BookGen.h"
 
+#include "PageRows.h"
+
 #include "common/ListObject.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
@@ -185,11 +187,15 @@ void CreateOne(const QString& path, const QString& script, const QJsonObject& ro
 void GenerateBook(const QJsonObject& description, const QString& baseFolder, const QString& bookPath,
                   const QString& userPath) {
   for (auto it = description.begin(); it != description.end(); ++it)
-    if (it.key() != u"book" && it.key() != u"user")
-      Fail(QStringLiteral("unknown member \"") + it.key() + QStringLiteral("\" (expected \"book\" and \"user\")"));
+    if (it.key() != u"book" && it.key() != u"user" && it.key() != u"pages")
+      Fail(QStringLiteral("unknown member \"") + it.key() +
+           QStringLiteral("\" (expected \"book\", \"pages\" and \"user\")"));
   if (bookPath.isEmpty()) Fail(QStringLiteral("the book database needs a path"));
-  CreateOne(bookPath, BookSchemaScript(), description.value(QStringLiteral("book")).toObject(), kBookTables,
-            baseFolder, QStringLiteral("book"));
+  QJsonObject bookTables = description.value(QStringLiteral("book")).toObject();
+  // Pages, blocks and their elements as an author writes them become rows of the book's tables.
+  if (description.contains(QStringLiteral("pages")))
+    ExpandPageRows(description.value(QStringLiteral("pages")).toObject(), bookTables);
+  CreateOne(bookPath, BookSchemaScript(), bookTables, kBookTables, baseFolder, QStringLiteral("book"));
   if (!userPath.isEmpty()) {
     try {
       CreateOne(userPath, UserSchemaScript(), description.value(QStringLiteral("user")).toObject(), kUserTables,

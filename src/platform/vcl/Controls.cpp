@@ -219,11 +219,17 @@ void TWinControl::WndProc(TMessage& m) {
       PaintWindow(dc);
       return;
     }
-    case WM_SIZE:
-      FWidth = LOWORD(static_cast<uintptr_t>(m.LParam));
-      FHeight = HIWORD(static_cast<uintptr_t>(m.LParam));
+    case WM_SIZE: {
+      FClientWidth = LOWORD(static_cast<uintptr_t>(m.LParam));
+      FClientHeight = HIWORD(static_cast<uintptr_t>(m.LParam));
+      TRect r;
+      if (FHandle != nullptr && GetWindowRect(FHandle, &r)) {
+        FWidth = r.Width();
+        FHeight = r.Height();
+      }
       Resize();
       return;
+    }
     case WM_MOVE:
       FLeft = x;
       FTop = y;

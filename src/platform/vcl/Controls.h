@@ -83,8 +83,9 @@ class TWinControl : public TComponent {
   int Top() const { return FTop; }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
-  int ClientWidth() const { return FWidth; }
-  int ClientHeight() const { return FHeight; }
+  // The client area: the bounds less the non-client margins that the window procedure keeps.
+  int ClientWidth() const { return FHandle != nullptr ? FClientWidth : FWidth; }
+  int ClientHeight() const { return FHandle != nullptr ? FClientHeight : FHeight; }
   virtual void SetBounds(int left, int top, int width, int height);
   bool Visible() const { return FVisible; }
   void SetVisible(bool visible);
@@ -138,6 +139,8 @@ class TWinControl : public TComponent {
   int FTop = 0;
   int FWidth = 0;
   int FHeight = 0;
+  int FClientWidth = 0;
+  int FClientHeight = 0;
   bool FVisible = true;
   bool FEnabled = true;
   bool FDestroying = false;

@@ -49,3 +49,22 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 // The pixel of a memory context's bitmap as 0x00BBGGRR; CLR_INVALID outside or without a bitmap.
 constexpr DWORD CLR_INVALID = 0xFFFFFFFF;
 DWORD GetPixel(HDC hdc, int x, int y);
+
+// Layered windows: a top-level window with WS_EX_LAYERED shows the 32-bit premultiplied picture it was
+// last given instead of painting itself; the system composes it with what lies below.
+constexpr BYTE AC_SRC_OVER = 0x00;
+constexpr BYTE AC_SRC_ALPHA = 0x01;
+constexpr DWORD ULW_ALPHA = 0x00000002;
+
+struct BLENDFUNCTION {
+  BYTE BlendOp = AC_SRC_OVER;
+  BYTE BlendFlags = 0;
+  BYTE SourceConstantAlpha = 255;
+  BYTE AlphaFormat = AC_SRC_ALPHA;
+};
+
+// Moves and sizes the layered window to dest/size (screen pixels; null keeps each) and shows the source
+// context's bitmap from srcPoint on, with the blend's constant alpha. False for a window without
+// WS_EX_LAYERED or a source without a bitmap.
+BOOL UpdateLayeredWindow(HWND hwnd, HDC destDC, const TPoint* dest, const TSize* size, HDC srcDC,
+                         const TPoint* srcPoint, DWORD colorKey, const BLENDFUNCTION* blend, DWORD flags);

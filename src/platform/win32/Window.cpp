@@ -12,6 +12,7 @@
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -69,12 +70,17 @@ struct WindowData {
   bool destroying = false;       // input and paints no longer reach the window procedure
   bool destroyStarted = false;   // DestroyWindow runs for this window (it may be called again meanwhile)
   QString text;
-  WindowWidget* widget = nullptr;
+  QWidget* widget = nullptr;  // a WindowWidget
   QSize reportedSize{-1, -1};
+  QSize reportedClient{-1, -1};
   QPoint reportedPos{INT_MIN, INT_MIN};
   QPainter* paintPainter = nullptr;
   QRect paintRect;
   QLineEdit* edit = nullptr;  // the text field of an "EDIT" window (a child of the widget)
+  QMargins frame;             // the non-client margins that WM_NCCALCSIZE leaves around the client area
+  bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
+  QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
+  int layeredAlpha = 255;
 };
 
 std::recursive_mutex gMutex;
@@ -118,6 +124,17 @@ WindowData* ValidData(HWND hwnd) {
   if (d == nullptr) SetLastWindowError(ERROR_INVALID_WINDOW_HANDLE);
   return d;
 }
+
+// Client pixels start inside the non-client margins of the window.
+QPoint ClientOrigin(const WindowData* d) { return QPoint(d->frame.left(), d->frame.top()); }
+
+QSize ClientSize(const WindowData* d) {
+  return QSize(std::max(0, d->widget->width() - d->frame.left() - d->frame.right()),
+               std::max(0, d->widget->height() - d->frame.top() - d->frame.bottom()));
+}
+
+// A child window's widget sits in its parent widget, whose client area may start inside margins.
+QPoint ParentClientOrigin(const WindowData* d);
 
 void ReportException(std::exception_ptr error) {
   if (gExceptionHandler) {
@@ -269,6 +286,8 @@ bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
   return false;
 }
 
+void RecalcFrame(HWND hwnd);
+
 // The widget that backs one window: turns Qt's events into the window's messages.
 class WindowWidget : public QWidget {
  public:
@@ -319,7 +338,12 @@ class WindowWidget : public QWidget {
         if (d->edit != nullptr) d->edit->setGeometry(rect());
         if (d->reportedSize != size()) {
           d->reportedSize = size();
-          MSG m{Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height()), 0, {}};
+          RecalcFrame(Handle());
+        }
+        if (WindowData* now = Data(Handle()); now != nullptr && now->reportedClient != ClientSize(now)) {
+          now->reportedClient = ClientSize(now);
+          MSG m{Handle(), WM_SIZE, SIZE_RESTORED,
+                MAKELPARAM(now->reportedClient.width(), now->reportedClient.height()), 0, {}};
           DispatchQueued(m);
         }
         return true;
@@ -328,18 +352,44 @@ class WindowWidget : public QWidget {
         QWidget::event(e);
         if (d->reportedPos != pos()) {
           d->reportedPos = pos();
-          MSG m{Handle(), WM_MOVE, 0, MAKELPARAM(x(), y()), 0, {}};
+          const QPoint at = pos() - ParentClientOrigin(d);
+          MSG m{Handle(), WM_MOVE, 0, MAKELPARAM(at.x(), at.y()), 0, {}};
           DispatchQueued(m);
         }
         return true;
       }
       case QEvent::Paint: {
         QPainter painter(this);
+        const HWND self = Handle();
+        if (d->exStyle & WS_EX_LAYERED) {
+          // A layered window shows its last picture; it does not paint itself.
+          painter.setCompositionMode(QPainter::CompositionMode_Source);
+          painter.fillRect(rect(), Qt::transparent);
+          painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+          painter.setOpacity(d->layeredAlpha / 255.0);
+          painter.drawImage(QPoint(0, 0), d->layered);
+          return true;
+        }
         d->paintPainter = &painter;
-        d->paintRect = static_cast<QPaintEvent*>(e)->rect();
-        MSG m{Handle(), WM_PAINT, 0, 0, 0, {}};
+        if (!d->frame.isNull()) {
+          // The margins first, on the whole window, as the platform paints the frame before the client.
+          d->windowDC = true;
+          MSG nc{self, WM_NCPAINT, 1, 0, 0, {}};
+          DispatchQueued(nc);
+          d = Data(self);
+          if (d == nullptr) return true;
+          d->windowDC = false;
+        }
+        const QPoint origin = ClientOrigin(d);
+        const QSize client = ClientSize(d);
+        painter.save();
+        painter.setClipRect(QRect(origin, client));
+        painter.translate(origin);
+        d->paintRect = static_cast<QPaintEvent*>(e)->rect().translated(-origin).intersected(QRect(QPoint(0, 0), client));
+        MSG m{self, WM_PAINT, 0, 0, 0, {}};
         DispatchQueued(m);
-        if (WindowData* after = Data(Handle())) after->paintPainter = nullptr;
+        painter.restore();
+        if (WindowData* after = Data(self)) after->paintPainter = nullptr;
         return true;
       }
       default: return QWidget::event(e);
@@ -389,7 +439,7 @@ class WindowWidget : public QWidget {
       return;
     }
     gCursorWidget = t->widget;
-    const QPoint local = t->widget->mapFromGlobal(global);
+    const QPoint local = t->widget->mapFromGlobal(global) - ClientOrigin(t);
     UINT msg = WM_MOUSEMOVE;
     const Qt::MouseButton b = e->button();
     switch (e->type()) {
@@ -593,17 +643,61 @@ void ApplyTopMost(WindowData* d, bool topMost) {
   }
 }
 
-void ReportGeometry(HWND hwnd) {
+QPoint ParentClientOrigin(const WindowData* d) {
+  if (!(d->style & WS_CHILD)) return QPoint(0, 0);
+  const WindowData* p = Data(d->parent);
+  return p != nullptr ? ClientOrigin(p) : QPoint(0, 0);
+}
+
+// Asks the window for its client area inside its window rectangle; children move with the client origin.
+void RecalcFrame(HWND hwnd) {
   WindowData* d = Data(hwnd);
   if (d == nullptr) return;
-  if (d->reportedSize != d->widget->size()) {
+  const QRect g = d->widget->geometry();
+  const TRect window{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  NCCALCSIZE_PARAMS params;
+  params.rgrc[0] = params.rgrc[1] = params.rgrc[2] = window;
+  try {
+    SendMessageW(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+  } catch (...) {
+    ReportException(std::current_exception());
+  }
+  d = Data(hwnd);
+  if (d == nullptr) return;
+  const TRect& c = params.rgrc[0];
+  const QMargins frame(std::max(0, c.Left - window.Left), std::max(0, c.Top - window.Top),
+                       std::max(0, window.Right - c.Right), std::max(0, window.Bottom - c.Bottom));
+  if (frame == d->frame) return;
+  const QPoint delta(frame.left() - d->frame.left(), frame.top() - d->frame.top());
+  d->frame = frame;
+  for (QObject* o : d->widget->children()) {
+    auto* w = dynamic_cast<WindowWidget*>(o);
+    WindowData* cd = w != nullptr ? Data(w->Handle()) : nullptr;
+    if (cd != nullptr && (cd->style & WS_CHILD)) {
+      w->move(w->pos() + delta);
+      cd->reportedPos = w->pos();
+    }
+  }
+  d->widget->update();
+}
+
+void ReportGeometry(HWND hwnd, bool frameChanged = false) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr) return;
+  if (d->reportedSize != d->widget->size() || frameChanged) {
     d->reportedSize = d->widget->size();
-    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(d->widget->width(), d->widget->height()));
+    RecalcFrame(hwnd);
+  }
+  d = Data(hwnd);
+  if (d != nullptr && d->reportedClient != ClientSize(d)) {
+    d->reportedClient = ClientSize(d);
+    SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(d->reportedClient.width(), d->reportedClient.height()));
   }
   d = Data(hwnd);
   if (d != nullptr && d->reportedPos != d->widget->pos()) {
     d->reportedPos = d->widget->pos();
-    SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(d->widget->x(), d->widget->y()));
+    const QPoint at = d->widget->pos() - ParentClientOrigin(d);
+    SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(at.x(), at.y()));
   }
 }
 
@@ -752,7 +846,9 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   }
   d->widget = new WindowWidget(d->id, parentData != nullptr ? parentData->widget : nullptr, flags);
   if (!(style & WS_CHILD)) d->widget->setWindowTitle(windowName);
-  d->widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
+  if (!(style & WS_CHILD) && (exStyle & WS_EX_LAYERED)) d->widget->setAttribute(Qt::WA_TranslucentBackground);
+  const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
+  d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
   if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
     d->edit = new QLineEdit(d->widget);  // owned by the widget
     d->edit->setGeometry(d->widget->rect());
@@ -1041,7 +1137,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   WindowData* d = ValidData(hwnd);
   if (d == nullptr) return FALSE;
   QWidget* w = d->widget;
-  if (!(flags & SWP_NOMOVE)) w->move(x, y);
+  if (!(flags & SWP_NOMOVE)) w->move(QPoint(x, y) + ParentClientOrigin(d));
   if (!(flags & SWP_NOSIZE)) w->resize(std::max(cx, 0), std::max(cy, 0));
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == HWND_TOPMOST) {
@@ -1060,9 +1156,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
   if (!IsWindow(hwnd)) return TRUE;
-  WINDOWPOS_ pos{hwnd, insertAfter, w->x(), w->y(), w->width(), w->height(), flags};
+  const QPoint at = w->pos() - ParentClientOrigin(d);
+  WINDOWPOS_ pos{hwnd, insertAfter, at.x(), at.y(), w->width(), w->height(), flags};
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-  ReportGeometry(hwnd);
+  ReportGeometry(hwnd, (flags & SWP_FRAMECHANGED) != 0);
   return TRUE;
 }
 
@@ -1109,15 +1206,15 @@ HWND SetParent(HWND hwnd, HWND newParent) {
   }
   const HWND old = d->parent;
   const bool visible = !d->widget->isHidden();
-  const QPoint pos = d->widget->pos();
+  const QPoint pos = d->widget->pos() - ParentClientOrigin(d);
   Qt::WindowFlags flags = Qt::Widget;
   if (!(d->style & WS_CHILD) || p == nullptr) {
     flags = Qt::Window | Qt::FramelessWindowHint;
     if (d->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   }
   d->widget->setParent(p != nullptr ? p->widget : nullptr, flags);
-  d->widget->move(pos);
   d->parent = newParent;
+  d->widget->move(pos + ParentClientOrigin(d));
   if (visible) d->widget->show();
   return old;
 }
@@ -1199,7 +1296,8 @@ HWND GetCapture() { return IsWindow(gCapture) ? gCapture : nullptr; }
 BOOL GetClientRect(HWND hwnd, TRect* rect) {
   WindowData* d = ValidData(hwnd);
   if (d == nullptr || rect == nullptr) return FALSE;
-  *rect = TRect{0, 0, d->widget->width(), d->widget->height()};
+  const QSize client = ClientSize(d);
+  *rect = TRect{0, 0, client.width(), client.height()};
   return TRUE;
 }
 
@@ -1215,7 +1313,7 @@ BOOL GetWindowRect(HWND hwnd, TRect* rect) {
 BOOL ClientToScreen(HWND hwnd, TPoint* point) {
   WindowData* d = ValidData(hwnd);
   if (d == nullptr || point == nullptr) return FALSE;
-  const QPoint p = d->widget->mapToGlobal(QPoint(point->X, point->Y));
+  const QPoint p = d->widget->mapToGlobal(QPoint(point->X, point->Y) + ClientOrigin(d));
   *point = TPoint{p.x(), p.y()};
   return TRUE;
 }
@@ -1223,7 +1321,7 @@ BOOL ClientToScreen(HWND hwnd, TPoint* point) {
 BOOL ScreenToClient(HWND hwnd, TPoint* point) {
   WindowData* d = ValidData(hwnd);
   if (d == nullptr || point == nullptr) return FALSE;
-  const QPoint p = d->widget->mapFromGlobal(QPoint(point->X, point->Y));
+  const QPoint p = d->widget->mapFromGlobal(QPoint(point->X, point->Y)) - ClientOrigin(d);
   *point = TPoint{p.x(), p.y()};
   return TRUE;
 }
@@ -1286,7 +1384,7 @@ BOOL InvalidateRect(HWND hwnd, const TRect* rect, BOOL) {
   WindowData* d = ValidData(hwnd);
   if (d == nullptr) return FALSE;
   if (rect == nullptr) d->widget->update();
-  else d->widget->update(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()));
+  else d->widget->update(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()).translated(ClientOrigin(d)));
   return TRUE;
 }
 
@@ -1305,7 +1403,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   if (ps != nullptr) {
     ps->hdc = dc;
     ps->fErase = FALSE;
-    const QRect r = d->paintPainter != nullptr ? d->paintRect : d->widget->rect();
+    const QRect r = d->paintPainter != nullptr ? d->paintRect : QRect(QPoint(0, 0), ClientSize(d));
     ps->rcPaint = TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
   }
   return dc;
@@ -1315,6 +1413,20 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
   if (ps == nullptr || ps->hdc == nullptr) return FALSE;
   delete ps->hdc;
   return TRUE;
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr) return nullptr;
+  auto* dc = new HDC__;  // freed by ReleaseDC
+  dc->painter = d->windowDC ? d->paintPainter : nullptr;
+  return dc;
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  if (dc == nullptr || dc->memory) return 0;
+  delete dc;
+  return 1;
 }
 
 // ---- Timers ------------------------------------------------------------------------------------------
@@ -1502,6 +1614,22 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     return TRUE;
   }
   return TRUE;  // a paint outside a paint event: nothing to draw on
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, const TPoint* dest, const TSize* size, HDC srcDC, const TPoint* srcPoint,
+                         DWORD, const BLENDFUNCTION* blend, DWORD) {
+  WindowData* d = ValidData(hwnd);
+  QImage* source = ImageOfDC(srcDC);
+  if (d == nullptr || !(d->exStyle & WS_EX_LAYERED) || source == nullptr) return FALSE;
+  QWidget* w = d->widget;
+  if (dest != nullptr) w->move(dest->X, dest->Y);
+  if (size != nullptr) w->resize(std::max(size->cx, 0), std::max(size->cy, 0));
+  const QPoint from = srcPoint != nullptr ? QPoint(srcPoint->X, srcPoint->Y) : QPoint(0, 0);
+  d->layered = source->copy(QRect(from, w->size())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->layeredAlpha = blend != nullptr ? blend->SourceConstantAlpha : 255;
+  w->update();
+  ReportGeometry(hwnd);
+  return TRUE;
 }
 
 DWORD GetPixel(HDC hdc, int x, int y) {

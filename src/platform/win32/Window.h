@@ -86,6 +86,13 @@ struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 using HGDIOBJ = void*;
 
+// The lParam of WM_NCCALCSIZE with wParam TRUE: rgrc[0] holds the proposed window rectangle (parent
+// client pixels, screen pixels for top-level windows); the window procedure shrinks it to its client area.
+struct NCCALCSIZE_PARAMS {
+  TRect rgrc[3];
+  void* lppos = nullptr;
+};
+
 struct PAINTSTRUCT {
   HDC hdc = nullptr;
   BOOL fErase = 0;
@@ -170,7 +177,9 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
-// Coordinates: client pixels of a window, screen pixels.
+// Coordinates: client pixels of a window, screen pixels. A window whose procedure answers WM_NCCALCSIZE
+// with a smaller rectangle has non-client margins: its client area (and its child windows) start inside
+// them, and WM_NCPAINT paints them before each WM_PAINT.
 BOOL GetClientRect(HWND hwnd, TRect* rect);
 BOOL GetWindowRect(HWND hwnd, TRect* rect);
 BOOL ClientToScreen(HWND hwnd, TPoint* point);
@@ -190,6 +199,10 @@ BOOL InvalidateRect(HWND hwnd, const TRect* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// The device context of the whole window (margins included) while WM_NCPAINT runs; a context without a
+// target otherwise. Release it with ReleaseDC.
+HDC GetWindowDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
 
 // Timers: one per window and id; WM_TIMER carries the id in wParam. Setting an id again restarts it.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
@@ -460,6 +461,125 @@ TEST_F(WindowTest, EditWindowsHoldTheirText) {
   SendMessageW(edit, EM_SETLIMITTEXT, 3, 0);
   SetWindowTextW(edit, QStringLiteral("abcdef"));
   EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("abc"));
+}
+
+}  // namespace
+
+namespace {
+
+TRect gFrame{10, 20, 30, 40};  // left, top, right, bottom margins
+std::vector<Logged> gFramedLog;
+
+LRESULT FramedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gFramedLog.push_back({hwnd, msg, wParam, lParam});
+  switch (msg) {
+    case WM_NCCALCSIZE:
+      if (wParam) {
+        TRect& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
+        r = TRect{r.Left + gFrame.Left, r.Top + gFrame.Top, r.Right - gFrame.Right, r.Bottom - gFrame.Bottom};
+      }
+      return 0;
+    case WM_NCPAINT: {
+      HDC dc = GetWindowDC(hwnd);
+      if (QPainter* p = PainterOfDC(dc)) p->fillRect(QRect(0, 0, 10000, 10000), QColor(0, 0, 255));
+      ReleaseDC(hwnd, dc);
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (QPainter* p = PainterOfDC(dc)) p->fillRect(QRect(0, 0, 10000, 10000), QColor(255, 0, 0));
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+TEST_F(WindowTest, NonClientMarginsShrinkTheClientAreaAndShiftItsCoordinates) {
+  WNDCLASSEXW wc;
+  wc.lpfnWndProc = &FramedProc;
+  wc.lpszClassName = QStringLiteral("Framed");
+  RegisterClassExW(&wc);
+  gFrame = TRect{10, 20, 30, 40};
+  gFramedLog.clear();
+  HWND framed = CreateWindowExW(0, QStringLiteral("Framed"), QString(), WS_POPUP, 100, 50, 400, 300, nullptr,
+                                nullptr, nullptr, nullptr);
+  FWindows.push_back(framed);
+  TRect client;
+  GetClientRect(framed, &client);
+  EXPECT_EQ(client, (TRect{0, 0, 360, 240}));
+  bool sized = false;
+  for (const Logged& l : gFramedLog)
+    if (l.msg == WM_SIZE) sized = l.lParam == MAKELPARAM(360, 240);
+  EXPECT_TRUE(sized);
+  TPoint origin{0, 0};
+  ClientToScreen(framed, &origin);
+  EXPECT_EQ(origin, (TPoint{110, 70}));
+
+  // Mouse messages carry client coordinates; a child window sits in the client area.
+  gFramedLog.clear();
+  QWidget* w = WidgetOfWindow(framed);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(15, 25), QPointF(w->mapToGlobal(QPoint(15, 25))),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &press);
+  bool pressed = false;
+  for (const Logged& l : gFramedLog)
+    if (l.msg == WM_LBUTTONDOWN) pressed = l.lParam == MAKELPARAM(5, 5);
+  EXPECT_TRUE(pressed);
+  HWND child = Child(framed, 0, 0, 20, 20);
+  TRect childRect;
+  GetWindowRect(child, &childRect);
+  EXPECT_EQ(childRect.Left, 110);
+  EXPECT_EQ(childRect.Top, 70);
+
+  // The margins are painted before the client area, which is clipped to itself.
+  DestroyWindow(child);
+  ShowWindow(framed, SW_SHOWNA);
+  const QImage shot = w->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(5, 5), QColor(0, 0, 255));
+  EXPECT_EQ(shot.pixelColor(10, 20), QColor(255, 0, 0));
+  EXPECT_EQ(shot.pixelColor(369, 259), QColor(255, 0, 0));
+  EXPECT_EQ(shot.pixelColor(370, 259), QColor(0, 0, 255));
+
+  // New margins take effect when the frame is recomputed.
+  gFrame = TRect{0, 0, 0, 0};
+  SetWindowPos(framed, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  GetClientRect(framed, &client);
+  EXPECT_EQ(client, (TRect{0, 0, 400, 300}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, LayeredWindowShowsItsLastPictureWhereItIsPut) {
+  HWND layered = CreateWindowExW(WS_EX_LAYERED, QStringLiteral("TestWindow"), QString(), WS_POPUP, 0, 0, 10, 10,
+                                 nullptr, nullptr, nullptr, nullptr);
+  FWindows.push_back(layered);
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 40;
+  info.bmiHeader.biHeight = 30;
+  info.bmiHeader.biBitCount = 32;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateDIBSection(mem, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  SelectObject(mem, bmp);
+  ImageOfBitmap(bmp)->fill(QColor(0, 128, 0));
+  const TPoint at{200, 100};
+  const TSize size{40, 30};
+  const TPoint from{0, 0};
+  BLENDFUNCTION blend;
+  EXPECT_FALSE(UpdateLayeredWindow(Top(0, 0, 5, 5), nullptr, &at, &size, mem, &from, 0, &blend, ULW_ALPHA));
+  ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, &at, &size, mem, &from, 0, &blend, ULW_ALPHA));
+  TRect r;
+  GetWindowRect(layered, &r);
+  EXPECT_EQ(r, (TRect{200, 100, 240, 130}));
+  ShowWindow(layered, SW_SHOWNA);
+  const QImage shot = WidgetOfWindow(layered)->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(20, 15).rgb(), QColor(0, 128, 0).rgb());
+  SelectObject(mem, nullptr);
+  DeleteObject(bmp);
+  DeleteDC(mem);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#include "page/PageClasses.h"
+
+#include "common/CtrlFactory.h"
+#include "page/CtrlPanel.h"
+
+#include <memory>
+
+namespace {
+
+template <class T>
+std::unique_ptr<TBaseObject> Make() {
+  return std::make_unique<T>();
+}
+
+}  // namespace
+
+void RegisterPageClasses() {
+  RegisterControlClass(QStringLiteral("TCtrlPanel"), &Make<TCtrlPanel>);
+}

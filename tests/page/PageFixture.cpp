@@ -1,0 +1,50 @@
+#include "PageFixture.h"
+
+#include "BookGen.h"
+#include "page/BaseDatos.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTemporaryDir>
+
+namespace testpage {
+
+// The fixture's data module: the page model reaches its statements through ModuloDatos().
+struct TPageBook::TModule {
+  TModuloDatos Module;
+};
+
+TPageBook::TPageBook(const QByteArray& pagesJson) : FDir(std::make_unique<QTemporaryDir>()) {
+  QJsonParseError parseError{};
+  const QJsonDocument doc = QJsonDocument::fromJson(pagesJson, &parseError);
+  if (!doc.isObject()) {
+    FError = QStringLiteral("page description: ") + parseError.errorString();
+    return;
+  }
+  const QString path = FDir->filePath(QStringLiteral("book.fdb"));
+  try {
+    GenerateBook(QJsonObject{{QStringLiteral("pages"), doc.object()}}, FDir->path(), path, QString());
+    FModule = std::make_unique<TModule>();
+    TIBDatabase& db = FModule->Module.IBDatabase1;
+    db.SetDatabaseName(path);
+    db.Params().SetValue(QStringLiteral("user_name"), QStringLiteral("SYSDBA"));
+    db.Params().SetValue(QStringLiteral("lc_ctype"), QStringLiteral("UTF8"));
+    FModule->Module.BookOnly = true;
+    SetModuloDatos(&FModule->Module);
+    FModule->Module.Connect();
+    FOpen = FModule->Module.IsConnected();
+    if (!FOpen) FError = QStringLiteral("the data module did not connect to ") + path;
+  } catch (const Exception& e) {
+    FError = e.Message();
+  }
+}
+
+TPageBook::~TPageBook() {
+  if (FModule) {
+    FModule->Module.Disconnect();
+    SetModuloDatos(nullptr);
+  }
+}
+
+}  // namespace testpage

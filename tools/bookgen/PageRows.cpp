@@ -1,0 +1,125 @@
+#include "PageRows.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <QJsonArray>
+#include <QStringList>
+
+#include <initializer_list>
+
+namespace {
+
+[[noreturn]] void Fail(const QString& where, const QString& what) {
+  throw Exception(QStringLiteral("pages.") + where + QStringLiteral(": ") + what);
+}
+
+// A stored object becomes the generator's project-text form; other values pass as they are.
+QJsonValue BlobColumn(const QJsonValue& value, const QString& where) {
+  if (!value.isObject() || !value.toObject().contains(u"class")) return value;
+  const QJsonObject object = value.toObject();
+  const QString className = object.value(u"class").toString();
+  if (className.isEmpty()) Fail(where, QStringLiteral("\"class\" must name the stored class"));
+  const QString name = object.value(u"name").toString();
+  QJsonArray lines;
+  lines.append(name.isEmpty() ? u'[' + className + u']' : u'[' + className + u':' + name + u']');
+  const QJsonObject properties = object.value(u"properties").toObject();
+  for (auto it = properties.begin(); it != properties.end(); ++it) {
+    if (!it.value().isString()) Fail(where + u'.' + it.key(), QStringLiteral("a property value is a text"));
+    lines.append(QStringLiteral("   ") + it.key() + u'=' + it.value().toString());
+  }
+  lines.append(QStringLiteral("[End]"));
+  return QJsonObject{{QStringLiteral("project"), lines}};
+}
+
+// Copies one row with every listed integer column present (0 when left out) and the blobs converted.
+QJsonObject Row(const QJsonObject& source, std::initializer_list<const char*> integers,
+                std::initializer_list<const char*> texts, std::initializer_list<const char*> blobs,
+                std::initializer_list<const char*> extra, const QString& where) {
+  QStringList known;
+  QJsonObject row;
+  for (const char* c : integers) {
+    const QString name = QString::fromLatin1(c);
+    known << name;
+    const QJsonValue v = source.value(name);
+    if (!v.isUndefined() && !v.isDouble()) Fail(where + u'.' + name, QStringLiteral("must be a number"));
+    row.insert(name, v.isUndefined() ? QJsonValue(0) : v);
+  }
+  for (const char* c : texts) {
+    const QString name = QString::fromLatin1(c);
+    known << name;
+    const QJsonValue v = source.value(name);
+    if (!v.isUndefined() && !v.isString()) Fail(where + u'.' + name, QStringLiteral("must be a text"));
+    row.insert(name, v.isUndefined() ? QJsonValue(QString()) : v);
+  }
+  for (const char* c : blobs) {
+    const QString name = QString::fromLatin1(c);
+    known << name;
+    if (source.contains(name)) row.insert(name, BlobColumn(source.value(name), where + u'.' + name));
+  }
+  for (const char* c : extra) known << QString::fromLatin1(c);
+  for (auto it = source.begin(); it != source.end(); ++it) {
+    if (!known.contains(it.key())) Fail(where, QStringLiteral("unknown column \"") + it.key() + u'"');
+  }
+  if (!source.value(u"codigo").isDouble()) Fail(where, QStringLiteral("needs a \"codigo\""));
+  return row;
+}
+
+QJsonArray Entries(const QJsonObject& object, const char* member) {
+  const QJsonValue v = object.value(QString::fromLatin1(member));
+  if (v.isUndefined()) return {};
+  if (!v.isArray()) Fail(QString::fromLatin1(member), QStringLiteral("must be an array"));
+  return v.toArray();
+}
+
+void Append(QJsonObject& tables, const char* table, const QJsonObject& row) {
+  const QString name = QString::fromLatin1(table);
+  QJsonArray rows = tables.value(name).toArray();
+  rows.append(row);
+  tables.insert(name, rows);
+}
+
+}  // namespace
+
+void ExpandPageRows(const QJsonObject& pages, QJsonObject& bookTables) {
+  for (auto it = pages.begin(); it != pages.end(); ++it) {
+    if (it.key() != u"elements" && it.key() != u"frames" && it.key() != u"blocks" && it.key() != u"pages")
+      Fail(it.key(), QStringLiteral("unknown member (expected elements, frames, blocks, pages)"));
+  }
+  const QJsonArray elements = Entries(pages, "elements");
+  for (qsizetype i = 0; i < elements.size(); ++i) {
+    const QString where = QStringLiteral("elements[%1]").arg(i);
+    Append(bookTables, "elemento",
+           Row(elements[i].toObject(), {"codigo", "tipo_elem", "opciones", "categoria"},
+               {"nombre", "descripcion", "ruta"}, {"contenido"}, {}, where));
+  }
+  const QJsonArray frames = Entries(pages, "frames");
+  for (qsizetype i = 0; i < frames.size(); ++i) {
+    Append(bookTables, "marco",
+           Row(frames[i].toObject(), {"codigo"}, {}, {"contenido"}, {}, QStringLiteral("frames[%1]").arg(i)));
+  }
+  const QJsonArray blocks = Entries(pages, "blocks");
+  for (qsizetype i = 0; i < blocks.size(); ++i) {
+    const QString where = QStringLiteral("blocks[%1]").arg(i);
+    const QJsonObject block = blocks[i].toObject();
+    Append(bookTables, "bloque",
+           Row(block, {"codigo", "tipo", "opciones"}, {"nombre", "descripcion"}, {}, {"elementos"}, where));
+    const QJsonArray placements = Entries(block, "elementos");
+    for (qsizetype j = 0; j < placements.size(); ++j) {
+      QJsonObject placement =
+          Row(placements[j].toObject(),
+              {"codigo", "elemento", "orden", "coorx", "coory", "ancho", "altura", "flags", "llamapag", "llamaele",
+               "marco"},
+              {}, {}, {}, where + QStringLiteral(".elementos[%1]").arg(j));
+      placement.insert(QStringLiteral("bloque"), block.value(u"codigo"));
+      Append(bookTables, "bloque_elemento", placement);
+    }
+  }
+  const QJsonArray list = Entries(pages, "pages");
+  for (qsizetype i = 0; i < list.size(); ++i) {
+    Append(bookTables, "pagina",
+           Row(list[i].toObject(),
+               {"codigo", "seccion", "bloque", "orden", "opciones", "cab_pagina", "cab_coorx", "cab_coory",
+                "cab_flags", "pie_pagina", "pie_coorx", "pie_coory", "pie_flags"},
+               {"alias"}, {"propiedades"}, {}, QStringLiteral("pages[%1]").arg(i)));
+  }
+}

@@ -1,0 +1,23 @@
+// The page part of a book description: pages with their bands, blocks with their placed elements, elements
+// with their contents, and frames, written the way an author thinks of them and expanded into the rows of
+// the book database's tables (pagina, bloque, bloque_elemento, elemento, marco).
+//
+// The member "pages" of a description holds up to four arrays:
+//   "elements": rows of elemento (codigo, tipo_elem, nombre, descripcion, ruta, opciones, categoria,
+//               contenido);
+//   "frames":   rows of marco (codigo, contenido);
+//   "blocks":   rows of bloque (codigo, nombre, descripcion, tipo, opciones), each with "elementos": its
+//               placements, rows of bloque_elemento without "bloque" (codigo, elemento, orden, coorx,
+//               coory, ancho, altura, flags, llamapag, llamaele, marco);
+//   "pages":    rows of pagina (codigo, seccion, bloque, orden, alias, opciones, cab_pagina, cab_coorx,
+//               cab_coory, cab_flags, pie_pagina, pie_coorx, pie_coory, pie_flags, propiedades).
+// Integer columns left out are 0 and texts empty; blobs left out are null. A blob may be any value form of
+// the generator, or a stored object written as {"class": "TName", "name": "optional", "properties":
+// {"Key": "value", ...}}: one block of project text with those lines, in a compressed text container.
+#pragma once
+
+#include <QJsonObject>
+
+// Adds the rows that the "pages" member describes to the table arrays of the book (the "book" member).
+// Raises Exception, naming the entry at fault, for a malformed description.
+void ExpandPageRows(const QJsonObject& pages, QJsonObject& bookTables);
