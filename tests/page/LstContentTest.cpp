@@ -1,8 +1,12 @@
 #include "page/LstContent.h"
 
+#include "PageFixture.h"
+#include "TestElements.h"
 #include "ViewTestSupport.h"
 
+#include "common/Background.h"
 #include "page/BookPage.h"
+#include "page/CtrlCommon.h"
 #include "page/CtrlList.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/DCGraphics.h"
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -324,6 +329,116 @@ TEST_F(LstContentTest, RemovingTheHotControlForgetsIt) {
   EXPECT_EQ(view.GetPagina()->Count(), 0);
   AdvanceTimerClock(1000);  // the hint delay that was running finds no control
   EXPECT_TRUE(services.ToolTips.empty());
+}
+
+// A page of a fixture book: a header band shown on screen, overlapping body panels and a solid page
+// background, shown through the view at zoom 1.25 with centring and margins.
+const char* const kPaintBook = R"({
+  "elements": [
+    {"codigo": 100, "tipo_elem": 8, "nombre": "red", "contenido": {"class": "TCtrlDBPanel", "properties": {"Background": "$000000FF"}}},
+    {"codigo": 101, "tipo_elem": 8, "nombre": "green", "contenido": {"class": "TCtrlDBPanel", "properties": {"Background": "$0000C000"}}},
+    {"codigo": 102, "tipo_elem": 8, "nombre": "blue", "contenido": {"class": "TCtrlDBPanel", "properties": {"Background": "$00FF0000"}}}
+  ],
+  "blocks": [
+    {"codigo": 10, "elementos": [
+      {"codigo": 1, "elemento": 100, "orden": 1, "coorx": 100, "coory": 100, "ancho": 200, "altura": 120, "flags": 2},
+      {"codigo": 2, "elemento": 102, "orden": 2, "coorx": 250, "coory": 180, "ancho": 150, "altura": 150, "flags": 2}
+    ]},
+    {"codigo": 11, "elementos": [
+      {"codigo": 3, "elemento": 101, "coorx": 0, "coory": 0, "ancho": 300, "altura": 40, "flags": 2}
+    ]}
+  ],
+  "pages": [
+    {"codigo": 1, "bloque": 10, "cab_pagina": 11, "cab_flags": 1,
+     "propiedades": {"class": "TBackground", "properties": {"BackMode": "0", "BackColor": "$00E0F0FF"}}}
+  ]
+})";
+
+class FixturePagePaint : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitControlResources();
+    testpage::RegisterTestElements();
+    book = new testpage::TPageBook(kPaintBook);
+  }
+  static void TearDownTestSuite() {
+    delete book;
+    book = nullptr;
+    FreeControlResources();
+  }
+  static testpage::TPageBook* book;
+};
+testpage::TPageBook* FixturePagePaint::book = nullptr;
+
+uint32_t Argb(const Gdiplus::Bitmap& bmp, int x, int y) {
+  Gdiplus::Color c;
+  bmp.GetPixel(x, y, &c);
+  return c.GetValue();
+}
+
+TEST_F(FixturePagePaint, ViewPaintsTheLoadedPageAsThePageDrawsItself) {
+  ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString();
+  TLstContent view(nullptr);
+  view.SetPagina(std::make_unique<TPagina>());
+  view.SetBounds(0, 0, 900, 700);
+  view.SetMargins(8, 12, 8, 12);
+  view.SetPageSize(900, 700);
+  view.SetCenterPage(true);
+  view.ClearContent();
+  view.ShowPage(1, 0);
+  view.Activate();
+  view.UpdateContentSize();
+  view.SetZoom(1.25f);
+  view.SetScrollPos(30, 10);
+  ASSERT_EQ(view.GetPagina()->Count(), 2);
+  ASSERT_GT(view.Geometry().CenterX, 0);
+  EXPECT_EQ(view.GetPageColor(), static_cast<TColor>(0xE0F0FF));
+
+  // The page's own rendering at zoom 1: its background colour, then its three layers.
+  Gdiplus::Bitmap reference(700, 500, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&reference);
+    g.Clear(Gdiplus::Color(0xFFFFF0E0));  // the page colour 0xE0F0FF (blue, green, red) as ARGB
+    view.GetPagina()->Paint(&g, 0, 0);
+  }
+
+  BITMAPINFO info;
+  info.bmiHeader.biWidth = 900;
+  info.bmiHeader.biHeight = -700;
+  info.bmiHeader.biBitCount = 32;
+  HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, target);
+  view.PaintToDC(dc);
+
+  int compared = 0;
+  std::vector<uint32_t> colours;
+  for (int cy = 0; cy < 676; cy += 7) {
+    for (int cx = 0; cx < 884; cx += 11) {
+      int px = cx, py = cy;
+      view.ClientToPage(px, py);
+      if (px < 2 || py < 2 || px >= 698 || py >= 498) continue;
+      const uint32_t expected = Argb(reference, px, py);
+      // Only where the page is one colour around the point: edges may fall either way when scaled.
+      bool uniform = true;
+      for (int d : {-2, 2}) {
+        uniform = uniform && Argb(reference, px + d, py) == expected && Argb(reference, px, py + d) == expected;
+      }
+      if (!uniform) continue;
+      const DWORD bgr = GetPixel(dc, cx + 8, cy + 12);
+      const uint32_t argb = 0xFF000000 | ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+      EXPECT_EQ(argb, expected) << "client " << cx << "," << cy << " page " << px << "," << py;
+      if (std::find(colours.begin(), colours.end(), expected) == colours.end()) colours.push_back(expected);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_EQ(colours.size(), 4u);  // background, header green, body red and blue
+
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(target);
+  view.Deactivate();
 }
 
 }  // namespace
