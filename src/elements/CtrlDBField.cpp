@@ -249,23 +249,3 @@ std::unique_ptr<Gdiplus::Image> TCtrlDBField::LoadImageByCode(int elementCode) {
   if (q.Eof()) return nullptr;
   return LoadBlobImageStream(q, QStringLiteral("contenido"), nullptr);
 }
-
-std::unique_ptr<Gdiplus::Image> LoadBlobImage(TIBSQL& query, const QString& column) {
-  std::unique_ptr<TIBBlobStream> blob = SqlCreateBlobStream(query, SqlFieldByName(query, column), bmRead);
-  return CreateImageFromStream(std::move(blob));
-}
-
-std::unique_ptr<Gdiplus::Image> LoadBlobImageStream(TIBSQL& query, const QString& column,
-                                                    TMemoryStream** memoryStream) {
-  if (memoryStream) *memoryStream = nullptr;
-  TIBXSQLVAR* field = SqlFieldByName(query, column);
-  if (field->IsNull()) return nullptr;
-  auto copy = std::make_unique<TMemoryStream>();
-  SqlCopyBlobToStream(query, copy.get(), column);
-  if (copy->GetSize() == 0) return nullptr;
-  copy->Seek(0, soBeginning);
-  TMemoryStream* raw = copy.get();
-  std::unique_ptr<Gdiplus::Image> image = CreateImageFromStream(std::move(copy));
-  if (image && memoryStream) *memoryStream = raw;
-  return image;
-}

@@ -109,13 +109,6 @@ class TCtrlDBField : public TBookElement {
   QString FPath;
 };
 
-// The picture in the blob column of the statement's current row, or null (null or undecodable blob).
-std::unique_ptr<Gdiplus::Image> LoadBlobImage(TIBSQL& query, const QString& column);
-// The same through a memory copy of the blob: null for a null or empty blob. memoryStream receives the
-// copy, which the picture owns (null without a picture).
-std::unique_ptr<Gdiplus::Image> LoadBlobImageStream(TIBSQL& query, const QString& column,
-                                                    TMemoryStream** memoryStream);
-
 // The last element of the list, searching from the last item, of the class T (or derived) whose element
 // name equals the name exactly; null without a list or a match.
 template <typename T>

@@ -108,7 +108,8 @@ void InitControlResources() {
 
 void FreeControlResources() {
   if (InitCount <= 0 || --InitCount > 0) return;
-  while (LanguageUsers > 0) ReleaseLanguageAndStyles();
+  // Harmless when the main form has released already; a user still counted keeps its language and skin.
+  ReleaseLanguageAndStyles();
   ArrowCursor = HandCursor = ReadingPointCursor = NoteCursor = PanCursor = PanDragCursor = nullptr;
   FreeShared(GeoDotImage1);
   FreeShared(GeoDotImage2);

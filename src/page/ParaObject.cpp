@@ -9,11 +9,6 @@
 #include <cmath>
 #include <limits>
 
-TParaSettings& ParagraphSettings() {
-  static TParaSettings settings;
-  return settings;
-}
-
 TParaPictures& ParagraphPictures() {
   static TParaPictures pictures;
   return pictures;
@@ -286,29 +281,29 @@ TRect TParaTool::ToolRect() const {
 
 TParaLinkTxt::TParaLinkTxt(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length,
                            float ascent, float descent, int target)
-    : TParaTool(text, sourcePos, size, format, length, ascent, descent, ParagraphSettings().ColorLink),
+    : TParaTool(text, sourcePos, size, format, length, ascent, descent, PageSettings().ColorLink),
       FTarget(target) {}
 
 TParaLinkUrl::TParaLinkUrl(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length,
                            float ascent, float descent, const QString& url)
-    : TParaTool(text, sourcePos, size, format, length, ascent, descent, ParagraphSettings().ColorLink),
+    : TParaTool(text, sourcePos, size, format, length, ascent, descent, PageSettings().ColorLink),
       FUrl(url) {}
 
 TParaToolTip::TParaToolTip(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length,
                            float ascent, float descent, const QString& tip)
-    : TParaTool(text, sourcePos, size, format, length, ascent, descent, ParagraphSettings().ColorToolTip),
+    : TParaTool(text, sourcePos, size, format, length, ascent, descent, PageSettings().ColorToolTip),
       FTip(tip) {}
 
 TParaToolImg::TParaToolImg(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length,
                            float ascent, float descent, int a, int b, int c)
-    : TParaTool(text, sourcePos, size, format, length, ascent, descent, ParagraphSettings().ColorToolImg),
+    : TParaTool(text, sourcePos, size, format, length, ascent, descent, PageSettings().ColorToolImg),
       FA(a),
       FB(b),
       FC(c) {}
 
 TParaDiccion::TParaDiccion(const QString& text, int sourcePos, TParaSize size, TFontFormat* format, int length,
                            float ascent, float descent, const QString& word)
-    : TParaTool(text, sourcePos, size, format, length, ascent, descent, ParagraphSettings().ColorDiction),
+    : TParaTool(text, sourcePos, size, format, length, ascent, descent, PageSettings().ColorDiction),
       FWord(word) {}
 
 // ---------------------------------------------------------------------------------------------------------

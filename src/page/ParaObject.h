@@ -14,6 +14,7 @@
 #pragma once
 
 #include "common/TextFont.h"
+#include "page/PageSettings.h"
 #include "platform/rtl/Types.h"
 
 #include <QString>
@@ -27,19 +28,6 @@ class TFontFormat;
 class TParaNode;
 class TParaLine;
 
-// ---------------------------------------------------------------------------------------------------------
-// What the engine reads of the program's settings. The shell copies its settings record into it when it
-// applies the configuration; tests set it directly.
-struct TParaSettings {
-  QString DefFontFace = QStringLiteral("Verdana");
-  int DefFontsize = 10;
-  int DefBiDiMode = 0;  // 0 left to right, 1 right to left, other values keep the string format's flags
-  TColor ColorLink = 0xFAAA60;
-  TColor ColorToolTip = 0xFAAA60;
-  TColor ColorToolImg = 0xFAAA60;
-  TColor ColorDiction = 0xFAAA60;
-};
-TParaSettings& ParagraphSettings();
 
 // ---------------------------------------------------------------------------------------------------------
 // The font of the nodes: a text font that also keeps the line metrics of its drawing-layer font (ascent,

@@ -319,7 +319,7 @@ void TParaParser::HandleTag() {
     case 'S': {
       const bool present = ReadNumber(number);
       SkipTag();
-      if (present) FFont->SetSize(number > 0 ? float(number) : float(ParagraphSettings().DefFontsize));
+      if (present) FFont->SetSize(number > 0 ? float(number) : float(PageSettings().DefFontsize));
       return;
     }
     case 's': SkipTag(); FFont->SetSize(FBase->GetSize()); return;

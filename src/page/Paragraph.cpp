@@ -1,5 +1,6 @@
 #include "page/Paragraph.h"
 
+#include "page/CtrlCommon.h"
 #include "page/ParaParser.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -7,7 +8,7 @@
 
 
 TParagraph::TParagraph() : FFont(std::make_unique<TFontFormat>()) {
-  const TParaSettings& settings = ParagraphSettings();
+  const TPageSettings& settings = PageSettings();
   FFont->SetFace(settings.DefFontFace);
   FFont->SetSize(float(settings.DefFontsize));
 }
@@ -78,7 +79,7 @@ void TParagraph::Layout(TParaMeasurer& measurer) {
 
 int TParagraph::DrawStringFormatFlags() {
   int flags = Gdiplus::StringFormat::GenericTypographic()->GetFormatFlags();
-  const int mode = ParagraphSettings().DefBiDiMode;
+  const int mode = PageSettings().DefBiDiMode;
   if (mode == 0)
     flags &= ~Gdiplus::StringFormatFlagsDirectionRightToLeft;
   else if (mode == 1)
@@ -120,10 +121,14 @@ TGdiParaMeasurer::TGdiParaMeasurer(Gdiplus::Graphics* graphics)
 TGdiParaMeasurer::~TGdiParaMeasurer() = default;
 
 TParaSize TGdiParaMeasurer::MeasureText(const QString& text, TFontFormat* format) {
+  QHash<QString, TParaSize>& sizes = FSizes[format];
+  if (auto it = sizes.constFind(text); it != sizes.constEnd()) return *it;
   Gdiplus::RectF box;
   FGraphics->MeasureString(text, int(text.size()), format->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(),
                            &box);
-  return TParaSize{box.Width, box.Height};
+  const TParaSize size{box.Width, box.Height};
+  sizes.insert(text, size);
+  return size;
 }
 
 float TGdiParaMeasurer::SpaceWidth(TFontFormat* format) { return format->GetSpaceWidth(FGraphics); }
@@ -152,21 +157,12 @@ void TParagraph::Draw(Gdiplus::Graphics* graphics, float x, float y) {
 
 namespace {
 
-// The pens of outlined buttons: grey at rest, dotted black while the pointer rests on it, black while
-// pressed.
-// FIXME: switch to the shared pens of the control resources (DarkBorderPen, DotPen, BlackPen) once they
-// are in the page library; these have the same colours, width and dash style.
+// The shared pens of outlined buttons: grey at rest, dotted black while the pointer rests on it, black while
+// pressed. Null before the control resources exist.
 const Gdiplus::Pen* ButtonOutlinePen(int state) {
-  static const Gdiplus::Pen grey(Gdiplus::Color(0xFF808080), 1.0f);
-  static const Gdiplus::Pen black(Gdiplus::Color(0xFF000000), 1.0f);
-  static const Gdiplus::Pen* dotted = [] {
-    static Gdiplus::Pen pen(Gdiplus::Color(0xFF000000), 1.0f);
-    pen.SetDashStyle(Gdiplus::DashStyleDot);
-    return &pen;
-  }();
-  if (state == TParaButton::bsHot) return dotted;
-  if (state == TParaButton::bsPressed) return &black;
-  return &grey;
+  if (state == TParaButton::bsHot) return DotPen;
+  if (state == TParaButton::bsPressed) return BlackPen;
+  return DarkBorderPen;
 }
 
 }  // namespace
@@ -192,7 +188,8 @@ void TParagraph::Paint(Gdiplus::Graphics* graphics, const TParaDrawList& list) {
         break;
       }
       case TParaDrawOp::dkButtonOutline:
-        graphics->DrawRectangle(ButtonOutlinePen(op.Index), Gdiplus::RectF(op.X, op.Y, op.Width, op.Height));
+        if (const Gdiplus::Pen* pen = ButtonOutlinePen(op.Index))
+          graphics->DrawRectangle(pen, Gdiplus::RectF(op.X, op.Y, op.Width, op.Height));
         break;
       case TParaDrawOp::dkTabImage: {
         if (op.Index < 0 || op.Index > 48) break;

@@ -11,9 +11,11 @@
 
 #include "page/ParaObject.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 
 class TParaParser;
 
@@ -24,6 +26,8 @@ class StringFormat;
 
 // Measures as the markup reader does on the drawing layer: runs with a copy of the generic typographic
 // format that counts trailing spaces, spaces alone with the default format, metrics from the font's family.
+// The reader measures every prefix of a word, and words and their prefixes repeat, so measurements are
+// kept per format for the life of the measurer (one layout, in which fonts do not change).
 class TGdiParaMeasurer : public TParaMeasurer {
  public:
   // The graphics is borrowed and must outlive the measurer.
@@ -37,6 +41,7 @@ class TGdiParaMeasurer : public TParaMeasurer {
  private:
   Gdiplus::Graphics* FGraphics;
   std::unique_ptr<Gdiplus::StringFormat> FFormat;
+  std::unordered_map<const TFontFormat*, QHash<QString, TParaSize>> FSizes;
 };
 
 class TParagraph {

@@ -2,13 +2,17 @@
 // shared frames of the frame cache, a framed element's pixels and picture look-ups by code.
 #include "common/CtrlFactory.h"
 #include "common/PictureUtils.h"
+#include "common/SqlUtils.h"
 #include "elements/CtrlDBField.h"
 #include "page/BaseDatos.h"
 #include "page/BookBlock.h"
+#include "page/BookElement.h"
 #include "page/CtrlCommon.h"
 #include "page/CtrlDBMarco.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/ibx/IBSQL.h"
+#include "platform/rtl/Classes.h"
 
 #include "../page/PageFixture.h"
 #include "../page/PageTestSupport.h"
@@ -60,7 +64,8 @@ QByteArray Book() {
       {"codigo": 200, "tipo_elem": 8, "nombre": "Foto", "opciones": 273, "ruta": "dir/foto.png", "descripcion": "Pista",
        "contenido": {"class": "TCtrlDBPanel", "properties": {"Background": "$000000FF"}}},
       {"codigo": 201, "tipo_elem": 1, "nombre": "picture", "contenido": {"base64": ")" + PngBase64() + R"("}},
-      {"codigo": 202, "tipo_elem": 8, "nombre": "small", "descripcion": "tip"}
+      {"codigo": 202, "tipo_elem": 8, "nombre": "small", "descripcion": "tip"},
+      {"codigo": 203, "tipo_elem": 1, "nombre": "empty picture", "contenido": {"base64": ""}}
     ],
     "frames": [
       {"codigo": 5, "contenido": {"class": "TCtrlDBMarco", "properties": {"Type": "0", "BorderSize": "4",
@@ -172,7 +177,24 @@ TEST_F(ElementLoadTest, PicturesAreFoundByCodeOnlyAmongPictureElements) {
   EXPECT_EQ(picture->GetHeight(), 2u);
   EXPECT_EQ(TCtrlDBField::LoadImageByCode(200), nullptr);  // not a picture element
   EXPECT_EQ(TCtrlDBField::LoadImageByCode(999), nullptr);
+  EXPECT_EQ(TCtrlDBField::LoadImageByCode(203), nullptr);  // an empty blob is no picture
   EXPECT_TRUE(ModuloDatos()->SqlQuery1.SQL().isEmpty());
+
+  // The memory copy is handed out with the picture that owns it, and only then.
+  TIBSQL& q = ModuloDatos()->SqlQuery1;
+  for (int code : {201, 202, 203}) {
+    SqlOpenByInt(q, QStringLiteral("SELECT contenido FROM elemento WHERE codigo= :codigo"), QStringLiteral("codigo"),
+                 code);
+    ASSERT_FALSE(q.Eof());
+    TMemoryStream* copy = reinterpret_cast<TMemoryStream*>(1);
+    std::unique_ptr<Image> image = LoadBlobImageStream(q, QStringLiteral("contenido"), &copy);
+    EXPECT_EQ(image != nullptr, code == 201) << code;
+    EXPECT_EQ(copy != nullptr, code == 201) << code;
+    if (copy) {
+      EXPECT_GT(copy->GetSize(), 0);
+    }
+    SqlClose(q);
+  }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ const char* const kBook = R"({
     {"codigo": 106, "tipo_elem": 25, "nombre": "plot"},
     {"codigo": 107, "tipo_elem": 9, "nombre": "class-library error"},
     {"codigo": 108, "tipo_elem": 9, "nombre": "foreign error"},
+    {"codigo": 109, "tipo_elem": 9, "nombre": "D"},
     {"codigo": 110, "tipo_elem": 8, "nombre": "marked", "opciones": 256},
     {"codigo": 111, "tipo_elem": 8, "nombre": "plain"}
   ],
@@ -42,7 +43,8 @@ const char* const kBook = R"({
       {"codigo": 25, "elemento": 105, "orden": 0},
       {"codigo": 26, "elemento": 106, "orden": 0},
       {"codigo": 27, "elemento": 107, "orden": 0},
-      {"codigo": 28, "elemento": 108, "orden": 0}
+      {"codigo": 28, "elemento": 108, "orden": 0},
+      {"codigo": 29, "elemento": 109, "orden": 5, "flags": 2}
     ]},
     {"codigo": 20, "elementos": [{"codigo": 40, "elemento": 110}, {"codigo": 41, "elemento": 110}]},
     {"codigo": 21, "elementos": [{"codigo": 42, "elemento": 110}, {"codigo": 43, "elemento": 111}]},
@@ -82,15 +84,16 @@ TEST_F(BookBlockTest, LoadsElementsInStoredOrderAndSkipsRowsWithoutAClassOrThatF
   EXPECT_EQ(block.GetType(), 3);
   EXPECT_EQ(block.GetOptions(), 4u);
 
-  // By orden, then by placement code: B (1), C (2, 20), A (2, 21). A is topmost.
-  ASSERT_EQ(block.Count(), 3);
-  const char16_t* names[] = {u"B", u"C", u"A"};
-  const int placements[] = {22, 20, 21};
-  const int elements[] = {101, 102, 100};
-  for (int i = 0; i < 3; ++i) {
+  // By orden, then by placement code: B (1), C (2, 20), A (2, 21), D (5). D is topmost.
+  ASSERT_EQ(block.Count(), 4);
+  const char16_t* names[] = {u"B", u"C", u"A", u"D"};
+  const char16_t* classes[] = {u"TCtrlDBPanel", u"TCtrlDBPanel", u"TCtrlDBPanel", u"TCtrlDBShape"};
+  const int placements[] = {22, 20, 21, 29};
+  const int elements[] = {101, 102, 100, 109};
+  for (int i = 0; i < 4; ++i) {
     auto* e = dynamic_cast<TBookElement*>(block.GetItem(i));
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->GetClassName(), QStringLiteral("TCtrlDBPanel"));
+    EXPECT_EQ(e->GetClassName(), QString::fromUtf16(classes[i]));
     EXPECT_EQ(e->Name(), QString::fromUtf16(names[i]));
     EXPECT_EQ(e->GetPlacementCode(), placements[i]);
     EXPECT_EQ(e->GetElementCode(), elements[i]);

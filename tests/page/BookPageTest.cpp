@@ -205,11 +205,24 @@ TEST_F(BookPageTest, RendersTheBackgroundTheElementsAndTheMark) {
     marked.PaintMark(&g, 1400.0f);
   }
   EXPECT_EQ(PixelAt(bmp, 500, 100), 0xFF000000u);  // the stored black background
-  // The box is (16, 1398 - (h + 8), w + 8, h + 8), a translucent white over the black page.
-  const uint32_t box = PixelAt(bmp, 17, 1396);
-  EXPECT_NEAR(static_cast<int>(box & 0xFF), 0x20, 2);
-  EXPECT_EQ(PixelAt(bmp, 15, 1396), 0xFF000000u);
-  EXPECT_EQ(PixelAt(bmp, 17, 1399), 0xFF000000u);
+  // The box is (16, 1398 - (h + 8), w + 8, h + 8) for the text's measured size, a translucent white over
+  // the black page; the text starts 4 pixels inside it.
+  RectF measured;
+  {
+    Bitmap probe(1, 1, PixelFormat32bppARGB);
+    Graphics g(&probe);
+    g.MeasureString(marked.GetMarkText(), -1, SmallBoldFont, RectF(), nullptr, &measured);
+  }
+  const int right = 16 + static_cast<int>(measured.Width + 8.0f);
+  const int top = 1398 - static_cast<int>(measured.Height + 8.0f);
+  const auto blue = [&](int x, int y) { return static_cast<int>(PixelAt(bmp, x, y) & 0xFF); };
+  EXPECT_NEAR(blue(17, 1396), 0x20, 2);
+  EXPECT_NEAR(blue(right - 2, 1396), 0x20, 2);
+  EXPECT_NEAR(blue(17, top + 1), 0x20, 2);
+  EXPECT_EQ(blue(15, 1396), 0);
+  EXPECT_EQ(blue(17, 1399), 0);
+  EXPECT_EQ(blue(right + 1, 1396), 0);
+  EXPECT_EQ(blue(17, top - 2), 0);
 }
 
 TEST_F(BookPageTest, ClearedPagesAreWhiteWithAllFlagsOn) {

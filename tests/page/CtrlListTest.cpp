@@ -29,8 +29,13 @@ class TProbe : public TCtrlObject {
   bool MouseMove(int x, int y) override { return Mouse("move", x, y); }
   bool MouseDown(int x, int y) override { return Mouse("down", x, y); }
   bool MouseUp(int x, int y) override { return Mouse("up", x, y); }
+  bool Animate(uint32_t ms) override {
+    Note("animate" + std::to_string(ms));
+    return Animated;
+  }
 
   bool Answer = false;
+  bool Animated = false;
 
  private:
   void Note(const std::string& what) { FLog.push_back(FTag + ":" + what); }
@@ -152,6 +157,16 @@ TEST_F(CtrlListTest, ContentBelowCountsOnlyControlsEndingPastTheBottom) {
   a->SetTop(480);
   a->SetHeight(30);
   EXPECT_TRUE(list.HasContentBelow(0, &bottom));
+}
+
+TEST_F(CtrlListTest, AnimationAsksForARepaintOnlyForChangedControlsInTheVisibleArea) {
+  TProbe* a = AddProbe("a", {0, 0, 10, 10});
+  TProbe* b = AddProbe("b", {500, 500, 510, 510});
+  b->Animated = true;  // changed, but outside the view
+  EXPECT_FALSE(list.Animate(40, TRect{0, 0, 100, 100}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:animate40", "b:animate40"}));  // every control is asked
+  a->Animated = true;
+  EXPECT_TRUE(list.Animate(80, TRect{0, 0, 100, 100}));
 }
 
 TEST_F(CtrlListTest, AnEmptyListDoesNothing) {

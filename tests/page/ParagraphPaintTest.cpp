@@ -2,6 +2,8 @@
 // the lines and nodes.
 #include "page/Paragraph.h"
 
+#include "page/CtrlCommon.h"
+
 #include "platform/gdiplus/Gdiplus.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,8 @@ using Gdiplus::Color;
 class ParagraphPaint : public ::testing::Test {
  protected:
   void SetUp() override {
-    ParagraphSettings() = TParaSettings();
+    InitControlResources();
+    PageSettings() = TPageSettings();
     ParagraphPictures() = TParaPictures();
     // A green 8 x 8 bullet as bullet picture 3.
     for (int y = 0; y < 8; ++y)
@@ -24,7 +27,10 @@ class ParagraphPaint : public ::testing::Test {
     Gdiplus::Graphics g(&Image);
     g.Clear(Color(0xFFFFFFFF));
   }
-  void TearDown() override { ParagraphPictures() = TParaPictures(); }
+  void TearDown() override {
+    ParagraphPictures() = TParaPictures();
+    FreeControlResources();
+  }
 
   Color Pixel(int x, int y) const {
     Color c;
@@ -155,6 +161,38 @@ TEST_F(ParagraphPaint, SpaceWidthIsMeasuredAgainAfterTheFontChanges) {
   EXPECT_GT(format.GetAscent(), 0.0f);
   EXPECT_GT(format.GetDescent(), 0.0f);
   EXPECT_GT(format.GetAscent(), format.GetDescent());
+}
+
+TEST_F(ParagraphPaint, OutlinedButtonFollowsItsStateAndAntiAliasIsRestored) {
+  TParagraph p;
+  p.SetAlignment(0);
+  p.SetWidth(200);
+  p.SetAntiAlias(true);
+  p.SetText(QStringLiteral("<E 1>"));
+  Gdiplus::Graphics g(&Image);
+  g.SetTextRenderingHint(Gdiplus::TextRenderingHintSingleBitPerPixel);
+  auto edge = [&] {
+    g.Clear(Color(0xFFFFFFFF));
+    p.Draw(&g, 10, 10);
+    return std::pair{Pixel(10, 10), Pixel(11, 10)};
+  };
+  // Grey at rest: a solid 10 x 10 outline whose corner sits at the drawing origin.
+  auto [corner, next] = edge();
+  EXPECT_EQ(corner.GetValue(), 0xFF808080u);
+  EXPECT_EQ(next.GetValue(), 0xFF808080u);
+  EXPECT_EQ(Pixel(15, 15).GetValue(), 0xFFFFFFFFu);
+  EXPECT_EQ(g.GetTextRenderingHint(), Gdiplus::TextRenderingHintSingleBitPerPixel);
+  auto* button = dynamic_cast<TParaButton*>(p.NodeAt(12, 12));
+  ASSERT_NE(button, nullptr);
+  // Pressed: black; hot: dotted black, so the top edge alternates.
+  button->MouseState(pePress);
+  EXPECT_EQ(edge().first.GetValue(), 0xFF000000u);
+  button->MouseState(peHover);
+  edge();
+  int black = 0, white = 0;
+  for (int x = 10; x < 20; ++x) (Pixel(x, 10).GetValue() == 0xFF000000u ? black : white) += 1;
+  EXPECT_GT(black, 0);
+  EXPECT_GT(white, 0);
 }
 
 }  // namespace

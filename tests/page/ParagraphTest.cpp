@@ -14,11 +14,11 @@ namespace {
 class ParagraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ParagraphSettings() = TParaSettings();
+    PageSettings() = TPageSettings();
     ParagraphPictures() = TParaPictures();
   }
   void TearDown() override {
-    ParagraphSettings() = TParaSettings();
+    PageSettings() = TPageSettings();
     ParagraphPictures() = TParaPictures();
   }
   // A paragraph with a size-10 font: characters 10 pixels wide, lines 16 high, a space alone 6 wide.
@@ -39,8 +39,8 @@ class ParagraphTest : public ::testing::Test {
 };
 
 TEST_F(ParagraphTest, CreateTakesTheDefaultsOfTheSettings) {
-  ParagraphSettings().DefFontFace = QStringLiteral("Tahoma");
-  ParagraphSettings().DefFontsize = 12;
+  PageSettings().DefFontFace = QStringLiteral("Tahoma");
+  PageSettings().DefFontsize = 12;
   TParagraph p;
   EXPECT_EQ(p.Font()->GetFace(), QStringLiteral("Tahoma"));
   EXPECT_EQ(p.Font()->GetSize(), 12.0f);
@@ -122,7 +122,7 @@ TEST_F(ParagraphTest, RightToLeftFlagFollowsTheSetting) {
   auto p = Make(QStringLiteral("abc"), 50, 0);
   const int typographic = 0x6004;
   for (auto [mode, flags] : {std::pair{0, typographic}, {1, typographic | 1}, {2, typographic}}) {
-    ParagraphSettings().DefBiDiMode = mode;
+    PageSettings().DefBiDiMode = mode;
     p->Draw(Measurer, List, 0, 0);
     EXPECT_EQ(List.StringFormatFlags, flags) << "mode " << mode;
   }
@@ -176,7 +176,7 @@ TEST_F(ParagraphTest, ColourNodesCarryAcrossLines) {
 }
 
 TEST_F(ParagraphTest, ToolsDrawInTheirSettingColour) {
-  ParagraphSettings().ColorToolTip = 0x123456;
+  PageSettings().ColorToolTip = 0x123456;
   auto p = Make(QStringLiteral("<C FF0000>x<M tip>y<m>z"), 500, 0);
   p->Draw(Measurer, List, 0, 0);
   EXPECT_EQ(TextOp(QStringLiteral("x"))->Color, 0x0000FF);

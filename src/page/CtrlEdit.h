@@ -1,0 +1,121 @@
+// The drawn single-line edit and its text model.
+//
+// TEditMask reads an edit mask in the class library's masked-edit syntax, "body;saveLiterals;blank":
+//   body      input positions L A C 0 (required: letter, letter or digit, any character, digit) and
+//             l a c 9 # (optional; # also takes a sign), the separators ':' and '/' (literals), any other
+//             character as a literal, '\' making the next character a literal, and the directives
+//             '!' (optional positions show as leading blanks, the value is right-aligned), '>' '<' "<>"
+//             (letter case; kept in the mask, not applied: typed characters are not checked).
+//   save      "0": the value leaves the literals out; anything else, or no field, keeps them.
+//   blank     the character that stands for an empty position; '_' when the field is missing.
+// Text offsets count positions only (directives take no place in the text).
+//
+// TEditState is the text, caret, selection and length limit of an edit with the key and typing rules of
+// the program's input fields. It neither paints nor calls back: the control around it does.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TEditMask {
+ public:
+  TEditMask() = default;
+  explicit TEditMask(const QString& mask);
+
+  const QString& MaskText() const { return FMaskText; }
+  bool IsEmpty() const { return FMaskText.isEmpty(); }
+  bool SaveLiterals() const { return FSaveLiterals; }
+  QChar Blank() const { return FBlank; }
+  // The '!' directive: values are right-aligned and their empty positions lead.
+  bool Reversed() const { return FReversed; }
+  // Number of text positions (literals and inputs).
+  int Length() const { return int(FPositions.size()); }
+  // Whether the position at a text offset is a literal; false outside the mask.
+  bool IsLiteral(int offset) const;
+  // Whether the position at a text offset takes input; false outside the mask.
+  bool IsInput(int offset) const;
+
+  // Places a raw value (no literals) into the input positions, the literals between them, and the blank
+  // where the value runs out; right-aligned under '!'. Characters beyond the positions are dropped.
+  QString Format(const QString& value, QChar blank) const;
+  // Completes a text that may lack some literals: a text character equal to the literal of a literal
+  // position is taken as that literal, otherwise the literal is inserted; input positions that the text
+  // skips (it reaches the next literal early, or ends) get the blank. Under '!' the text is matched from
+  // its end.
+  QString Pad(const QString& text, QChar blank) const;
+  // The value of a masked text: literals removed, the padding blanks on the empty side removed, other
+  // blanks turned into spaces, and when the mask saves literals, formatted again with spaces as blanks.
+  QString ValueOf(const QString& text) const;
+
+ private:
+  enum class TKind : uint8_t { Literal, Required, Optional };
+  bool EndsSection(int offset, QChar c, int step) const;
+  struct TPosition {
+    TKind Kind;
+    QChar Literal;
+  };
+  QString FMaskText;
+  std::vector<TPosition> FPositions;
+  bool FSaveLiterals = true;
+  bool FReversed = false;
+  QChar FBlank = QChar(u'_');
+};
+
+// Virtual-key codes the edit handles.
+enum : uint16_t {
+  vkEditBack = 8,
+  vkEditEnd = 35,
+  vkEditHome = 36,
+  vkEditLeft = 37,
+  vkEditRight = 39,
+  vkEditDelete = 46,
+};
+
+class TEditState {
+ public:
+  // The text through the mask, cut to MaxLength, all of it selected.
+  void SetText(const QString& text);
+  // The value: the text, or its value through the mask.
+  QString GetText() const;
+  // Takes the mask and its save-literals flag and blank, then sets the current value again through it.
+  void SetEditMask(const QString& mask);
+  // A negative limit becomes 0 (none). The text is not cut; the selection is clamped.
+  void SetMaxLength(int value);
+  void SetSelStart(int value);
+  void SetSelLength(int value);
+
+  // Backspace, Delete, Home, End, Left and Right; a handled key is set to 0 and the result is true.
+  bool KeyDown(uint16_t& key);
+  // A typed character (32 and up); set to 0 when handled, then the result is true.
+  bool KeyPress(char16_t& ch);
+  // Puts the caret before character index (a mouse click), collapsing the selection.
+  void PlaceCaret(int index);
+
+  // The first editable offset from p on (literals skipped), at most the length.
+  int NextEditable(int p) const;
+  // The last editable offset from p down; the next editable one from 0 when none lies below.
+  int PrevEditable(int p) const;
+
+  bool HasMask() const { return !FMask.IsEmpty(); }
+  const TEditMask& Mask() const { return FMask; }
+  const QString& EditMask() const { return FMask.MaskText(); }
+  const QString& Text() const { return FText; }
+  int Length() const { return FLength; }
+  int MaxLength() const { return FMaxLength; }
+  int SelStart() const { return FSelStart; }
+  int SelLength() const { return FSelLength; }
+  bool SaveLiterals() const { return FMask.SaveLiterals(); }
+  QChar Blank() const { return FMask.Blank(); }
+
+ private:
+  void ClampSelection();
+
+  QString FText;
+  int FLength = 0;
+  TEditMask FMask;
+  int FMaxLength = 0;
+  int FSelStart = 0;
+  int FSelLength = 0;
+};
