@@ -144,6 +144,31 @@ TEST_F(LstContentTest, PressesGoToTheMagnifierWhileItIsShown) {
   EXPECT_FALSE(view.IsMagnifierActive());
 }
 
+TEST_F(LstContentTest, MagnifierPaintsThePartOfThePageAroundItsCentre) {
+  AddProbe(150, 60, 10, 10, 0xFFFF0000);
+  auto* mark = new TProbe(60, 20, 10, 10, 0xFF0000FF);
+  view.GetOverlay()->Add(mark);
+  view.ShowMagnifier(true);
+  ASSERT_NE(services.Magnifier, nullptr);
+  ASSERT_TRUE(services.Magnifier->Paint);
+
+  // The magnifier (400 x 200 at the screen's origin, zoom 2) is centred on screen (200, 100), which is
+  // client and page point (150, 60) of the view at (50, 40): it shows the page from (150 - 100, 60 - 50).
+  Gdiplus::Bitmap canvas(200, 100, Gdiplus::PixelFormat32bppARGB);
+  {
+    Gdiplus::Graphics g(&canvas);
+    g.Clear(Gdiplus::Color(0xFFFFFFFF));
+    services.Magnifier->Paint(&g);
+  }
+  Gdiplus::Color c;
+  canvas.GetPixel(105, 55, &c);
+  EXPECT_EQ(c.GetValue(), 0xFFFF0000u);
+  canvas.GetPixel(15, 15, &c);  // the overlay's item, over the page
+  EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
+  canvas.GetPixel(50, 50, &c);
+  EXPECT_EQ(c.GetValue(), 0xFFFFFFFFu);
+}
+
 TEST_F(LstContentTest, HintsShowAfterTheControlsDelay) {
   TProbe* slow = AddProbe(10, 10, 50, 50);
   slow->SetHint(QStringLiteral("despacio"));

@@ -40,6 +40,7 @@ QJsonObject ReaderBook() {
       {"codigo": 503, "tipo_elem": 24, "nombre": "enpregunta"}
     ],
     "pregunta": [{"codigo": 1, "nombre": "P1"}],
+    "idioma": [{"guid": "{es}", "contenido": {"utf8": "<idioma/>"}}],
     "pregunta_elemento": [{"codigo": 1, "elemento": 503, "llamaele": 77}]
   },
   "user": {
@@ -412,6 +413,13 @@ TEST_F(LstPaginaTest, LastVisitedPageBeforeTheViewWasMade) {
   EXPECT_EQ(other.GetLastVisitedPage(), -1);
   visit(5, 3, now.addSecs(-7200));
   EXPECT_EQ(other.GetLastVisitedPage(), -1);  // the answer is kept, -1 too
+}
+
+TEST_F(LstPaginaTest, LanguageIsLoadedFromTheBooksTable) {
+  view->LoadLanguage();
+  EXPECT_EQ(services.LanguageColumn, QStringLiteral("contenido"));
+  EXPECT_TRUE(services.LanguageRowShown);
+  EXPECT_FALSE(module.SqlQuery1.Open());  // closed afterwards
 }
 
 TEST_F(LstPaginaTest, AliasesOfPagesAndElements) {

@@ -5,6 +5,7 @@
 #include "page/CtrlObject.h"
 #include "page/CtrlOwner.h"
 #include "page/ViewServices.h"
+#include "platform/ibx/IBSQL.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/Window.h"
 
@@ -166,6 +167,10 @@ class TServices : public TPageViewServices {
     return m;
   }
   void ShowToolCursor(int resource) override { Cursors.push_back(resource); }
+  void LoadLanguageFromQuery(TIBSQL& query, const QString& column) override {
+    LanguageColumn = column;
+    LanguageRowShown = !query.Eof();
+  }
 
   TPageViewServices* Previous = nullptr;
   int DialogResult = mrDialogOk;
@@ -178,6 +183,8 @@ class TServices : public TPageViewServices {
   std::vector<int> Cursors;
   TLstContent* View = nullptr;
   TMagnifierStandIn* Magnifier = nullptr;
+  QString LanguageColumn;
+  bool LanguageRowShown = false;
 };
 
 // A control that records the mouse calls it gets (page points), fills itself with a colour and scores
