@@ -73,7 +73,7 @@ void ParagraphLayoutAndPaint(benchmark::State& state) {
   TTextFont font(QStringLiteral("Arial"), 10);
   paragraph.SetFont(&font);
   paragraph.SetWidth(kWidth);
-  paragraph.SetAlignment(3);
+  paragraph.SetAlignment(int(state.range(0)));
   paragraph.SetText(SampleMarkup());
   Gdiplus::Bitmap bitmap(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
   for (auto _ : state) {
@@ -85,7 +85,9 @@ void ParagraphLayoutAndPaint(benchmark::State& state) {
   }
   state.counters["lines"] = double(paragraph.Lines().size());
 }
-BENCHMARK(ParagraphLayoutAndPaint)->Unit(benchmark::kMillisecond);
+// Justified (3): runs end at every space. Left-aligned (0): a run keeps its spaces, so the reader measures
+// ever longer prefixes of the line.
+BENCHMARK(ParagraphLayoutAndPaint)->ArgName("alignment")->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void ParagraphPaintOnly(benchmark::State& state) {
   TParagraph paragraph;

@@ -1,5 +1,9 @@
 #include "page/CtrlEdit.h"
 
+#include "common/PictureUtils.h"
+#include "common/TextFont.h"
+#include "platform/gdiplus/Gdiplus.h"
+
 #include <algorithm>
 
 // ---- TEditMask ----
@@ -274,4 +278,160 @@ bool TEditState::KeyPress(char16_t& ch) {
 void TEditState::PlaceCaret(int index) {
   FSelStart = std::clamp(index, 0, FLength);
   FSelLength = 0;
+}
+
+// ---- TCtrlEdit ----
+
+namespace {
+
+// Measuring needs a graphics; a small bitmap at the screen's resolution stands in when none is given.
+struct TMeasure {
+  explicit TMeasure(Gdiplus::Graphics* given) {
+    if (given != nullptr) {
+      g = given;
+    } else {
+      bitmap = std::make_unique<Gdiplus::Bitmap>(1, 1, Gdiplus::PixelFormat32bppARGB);
+      own = std::make_unique<Gdiplus::Graphics>(bitmap.get());
+      g = own.get();
+    }
+  }
+  std::unique_ptr<Gdiplus::Bitmap> bitmap;
+  std::unique_ptr<Gdiplus::Graphics> own;
+  Gdiplus::Graphics* g = nullptr;
+};
+
+float TextWidth(Gdiplus::Graphics* g, const QString& text, int count, Gdiplus::Font* font,
+                const Gdiplus::StringFormat* format) {
+  Gdiplus::RectF box;
+  g->MeasureString(text, count, font, Gdiplus::RectF(0, 0, 0, 0), format, &box);
+  return box.Width;
+}
+
+}  // namespace
+
+TCtrlEdit::TCtrlEdit()
+    : FFormat(std::make_unique<Gdiplus::StringFormat>(Gdiplus::StringFormat::GenericTypographic())),
+      FFont(std::make_unique<TTextFont>()) {
+  FFormat->SetFormatFlags(FFormat->GetFormatFlags() | Gdiplus::StringFormatFlagsMeasureTrailingSpaces);
+  SetBackground(clWindow);
+  SetBrdSize(1);
+}
+
+TCtrlEdit::~TCtrlEdit() = default;
+
+QString TCtrlEdit::GetClassName() const { return QStringLiteral("TCtrlEdit"); }
+
+void TCtrlEdit::Changed() {
+  if (FOnChange) FOnChange(this);
+}
+
+QString TCtrlEdit::GetText() const { return FState.GetText(); }
+
+void TCtrlEdit::SetText(const QString& text) {
+  FState.SetText(text);
+  Invalidate();
+}
+
+void TCtrlEdit::SetEditMask(const QString& mask) {
+  FState.SetEditMask(mask);
+  Invalidate();
+}
+
+void TCtrlEdit::SetFont(const TTextFont* font) {
+  FFont->CopyFrom(font);
+  SetChanged(true);
+}
+
+void TCtrlEdit::SetMaxLength(int value) {
+  const int before = FState.MaxLength();
+  FState.SetMaxLength(value);
+  if (FState.MaxLength() != before) Invalidate();
+}
+
+void TCtrlEdit::SetSelStart(int value) {
+  if (value == FState.SelStart()) return;
+  FState.SetSelStart(value);
+  Invalidate();
+}
+
+void TCtrlEdit::SetSelLength(int value) {
+  if (value == FState.SelLength()) return;
+  FState.SetSelLength(value);
+  Invalidate();
+}
+
+void TCtrlEdit::DoEnter() {
+  FFocused = true;
+  Changed();
+}
+
+void TCtrlEdit::DoExit() {
+  FFocused = false;
+  Changed();
+}
+
+bool TCtrlEdit::MouseMove(int, int) { return false; }
+bool TCtrlEdit::MouseUp(int, int) { return false; }
+
+void TCtrlEdit::KeyDown(WORD& key) {
+  uint16_t k = key;
+  if (!FState.KeyDown(k)) return;
+  key = k;
+  Changed();
+}
+
+void TCtrlEdit::KeyPress(QChar& key) {
+  char16_t c = key.unicode();
+  if (!FState.KeyPress(c)) return;
+  key = QChar(c);
+  Changed();
+}
+
+bool TCtrlEdit::MouseDown(int x, int y) {
+  if (!TCtrlObject::HitTest(x, y)) return false;
+  TMeasure m(nullptr);
+  const QString& text = FState.Text();
+  const float at = float(x - (FLeft + FBrdSize));
+  int caret = FState.Length();
+  for (int i = 1; i <= FState.Length(); ++i) {
+    if (at < TextWidth(m.g, text, i, FFont->GetFont(), FFormat.get())) {
+      caret = i - 1;
+      break;
+    }
+  }
+  FState.PlaceCaret(caret);
+  return true;
+}
+
+void TCtrlEdit::UpdateLayout(Gdiplus::Graphics* g) {
+  TMeasure m(g);
+  Gdiplus::RectF box;
+  m.g->MeasureString(QStringLiteral("M"), 1, FFont->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(), &box);
+  FLineHeight = int32_t(box.Height);
+  SetHeight(FLineHeight + 2 * FBrdSize + 2);
+  TCtrlObject::UpdateLayout(g);
+}
+
+void TCtrlEdit::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) {
+  if (g == nullptr) return;
+  const Gdiplus::RectF r(float(FLeft - originX), float(FTop - originY), float(FWidth), float(FHeight));
+  const Gdiplus::GraphicsState state = g->Save();
+  Gdiplus::SolidBrush back(Gdiplus::Color(ColorToArgb(FBackground, FBackgAlpha)));
+  g->FillRectangle(&back, r);
+  g->SetClip(r);
+  const float textX = r.X + float(FBrdSize) + 1;
+  const float textY = r.Y + float(FBrdSize) + 1;
+  if (FState.Length() > 0) {
+    g->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+    g->DrawString(FState.Text(), FState.Length(), FFont->GetFont(), Gdiplus::PointF(textX, textY), FFormat.get(),
+                  FFont->GetBrush());
+  }
+  if (FFocused) {
+    float caretX = textX;
+    if (FState.SelStart() > 0) caretX += TextWidth(g, FState.Text(), FState.SelStart(), FFont->GetFont(), FFormat.get());
+    Gdiplus::Pen caret(Gdiplus::Color(0xFF404040), 2.0f);
+    g->DrawLine(&caret, caretX, textY, caretX, textY + float(FLineHeight));
+  }
+  g->Restore(state);
+  TCtrlObject::Paint(g, originX, originY, layer);
 }

@@ -14,10 +14,19 @@
 // the program's input fields. It neither paints nor calls back: the control around it does.
 #pragma once
 
+#include "page/CtrlObject.h"
+
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
+
+namespace Gdiplus {
+class StringFormat;
+}
+class TTextFont;
 
 class TEditMask {
  public:
@@ -118,4 +127,58 @@ class TEditState {
   int FMaxLength = 0;
   int FSelStart = 0;
   int FSelLength = 0;
+};
+
+// The drawn edit. It stores no keys of its own; the selection is kept but not drawn.
+class TCtrlEdit : public TCtrlObject {
+ public:
+  TCtrlEdit();
+  ~TCtrlEdit() override;
+
+  QString GetClassName() const override;
+  // Background, text from the left and, while focused, the caret.
+  void Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
+  // The height follows the font: one line and the border.
+  void UpdateLayout(Gdiplus::Graphics* g) override;
+  bool MouseMove(int x, int y) override;
+  // Puts the caret before the character under the point.
+  bool MouseDown(int x, int y) override;
+  bool MouseUp(int x, int y) override;
+  void KeyDown(WORD& key) override;
+  void KeyPress(QChar& key) override;
+  void DoEnter() override;
+  void DoExit() override;
+
+  // The value: the text, or its value through the mask.
+  virtual QString GetText() const;
+  // Sets the value through the mask, cut to MaxLength, all selected; OnChange is not called.
+  virtual void SetText(const QString& text);
+
+  void SetEditMask(const QString& mask);
+  void SetFont(const TTextFont* font);
+  void SetMaxLength(int value);
+  void SetSelStart(int value);
+  void SetSelLength(int value);
+  bool HasMask() const { return FState.HasMask(); }
+  void SetOnChange(std::function<void(TCtrlEdit* edit)> event) { FOnChange = std::move(event); }
+
+  const QString& EditMask() const { return FState.EditMask(); }
+  // The text as shown, literals and blanks included.
+  const QString& EditText() const { return FState.Text(); }
+  int MaxLength() const { return FState.MaxLength(); }
+  int SelStart() const { return FState.SelStart(); }
+  int SelLength() const { return FState.SelLength(); }
+  bool Focused() const { return FFocused; }
+  int LineHeight() const { return FLineHeight; }
+  TTextFont* Font() const { return FFont.get(); }
+
+ private:
+  void Changed();
+
+  std::unique_ptr<Gdiplus::StringFormat> FFormat;
+  TEditState FState;
+  int32_t FLineHeight = 0;
+  bool FFocused = false;
+  std::unique_ptr<TTextFont> FFont;
+  std::function<void(TCtrlEdit*)> FOnChange;
 };

@@ -243,8 +243,9 @@ void TCtrlScrollBar::SetPosition(int32_t value) {
 
 void TCtrlScrollBar::UpdateLayout(Gdiplus::Graphics* graphics) {
   if (FPicture) {
-    if (FModel.Horizontal()) SetHeight(int(FPicture->GetHeight()));
-    else SetWidth(int(FPicture->GetWidth()));
+    // Written directly: the thickness follows the picture, the stored anchor points stay.
+    if (FModel.Horizontal()) FHeight = int32_t(FPicture->GetHeight());
+    else FWidth = int32_t(FPicture->GetWidth());
   }
   TCtrlObject::UpdateLayout(graphics);
   SyncBounds();

@@ -1,6 +1,9 @@
 #include "page/PageClasses.h"
 
 #include "common/CtrlFactory.h"
+#include "page/CtrlButton.h"
+#include "page/CtrlImage.h"
+#include "page/CtrlLabel.h"
 #include "page/CtrlPanel.h"
 
 #include <memory>
@@ -16,4 +19,7 @@ std::unique_ptr<TBaseObject> Make() {
 
 void RegisterPageClasses() {
   RegisterControlClass(QStringLiteral("TCtrlPanel"), &Make<TCtrlPanel>);
+  RegisterControlClass(QStringLiteral("TCtrlButton"), &Make<TCtrlButton>);
+  RegisterControlClass(QStringLiteral("TCtrlLabel"), &Make<TCtrlLabel>);
+  RegisterControlClass(QStringLiteral("TCtrlImage"), &Make<TCtrlImage>);
 }

@@ -4,7 +4,9 @@
 
 #include "TestSupport.h"
 #include "common/FileListItem.h"
+#include "common/ListObject.h"
 #include "common/PictureUtils.h"
+#include "page/CtrlCommon.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/Classes.h"
 #include "shell/ActionBase.h"
@@ -77,6 +79,30 @@ class TestPackage {
  private:
   testsupport::TempDir FDir;
   std::vector<std::pair<QString, QByteArray>> FEntries;
+};
+
+// The object's block in the project text format.
+inline QString BlockText(TBaseObject* object) {
+  TProjectStream writer;
+  object->WriteBlock(&writer);
+  return QString(static_cast<const QChar*>(writer.Memory()), qsizetype(writer.GetSize() / 2));
+}
+
+// Reads a block written by BlockText into the object.
+inline void ReadBlockText(TBaseObject* object, const QString& text) {
+  TProjectStream stream;
+  stream.Write(text.utf16(), text.size() * 2);
+  stream.SetPosition(0);
+  QString header;
+  ReadStreamLine(&stream, header);
+  object->ReadBlock(&stream);
+}
+
+// Installs a skin package as the process-wide one for the life of the object.
+struct SkinScope {
+  explicit SkinScope(TFileList* package) : FSaved(SkinPackage) { SkinPackage = package; }
+  ~SkinScope() { SkinPackage = FSaved; }
+  TFileList* FSaved;
 };
 
 // A window without a native window that keeps every command record it is handed.

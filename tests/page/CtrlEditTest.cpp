@@ -1,6 +1,8 @@
 #include "page/CtrlEdit.h"
 
+#include "ControlTestSupport.h"
 #include "TestSupport.h"
+#include "common/TextFont.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,103 @@ TEST(EditState, MaskChangeKeepsValue) {
   edit.SetSelStart(0);
   Type(edit, QStringLiteral("0"));
   EXPECT_EQ(edit.GetText(), QStringLiteral("0230"));
+}
+
+}  // namespace
+
+namespace {
+
+struct EditControl : ::testing::Test {
+  EditControl() {
+    InitControlResources();
+    edit.SetLeft(10);
+    edit.SetTop(4);
+    edit.SetWidth(200);
+    edit.SetOnChange([this](TCtrlEdit* sender) {
+      EXPECT_EQ(sender, &edit);
+      ++changes;
+    });
+  }
+  ~EditControl() override { FreeControlResources(); }
+  TCtrlEdit edit;
+  int changes = 0;
+};
+
+TEST_F(EditControl, HandledKeysAndTypingReportChanges) {
+  edit.SetText(QStringLiteral("abc"));  // not reported
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(edit.SelLength(), 3);
+  WORD back = vkEditBack;
+  edit.KeyDown(back);
+  EXPECT_EQ(back, 0);
+  EXPECT_EQ(edit.GetText(), QStringLiteral("abc"));
+  EXPECT_EQ(changes, 1);
+  WORD enter = 13;
+  edit.KeyDown(enter);
+  EXPECT_EQ(enter, 13);
+  EXPECT_EQ(changes, 1);
+  QChar x(u'x');
+  edit.KeyPress(x);
+  EXPECT_EQ(x, QChar(0));
+  EXPECT_EQ(edit.GetText(), QStringLiteral("xabc"));
+  EXPECT_EQ(changes, 2);
+  edit.DoEnter();
+  EXPECT_TRUE(edit.Focused());
+  edit.DoExit();
+  EXPECT_FALSE(edit.Focused());
+  EXPECT_EQ(changes, 4);
+  EXPECT_FALSE(edit.MouseMove(20, 8));
+  EXPECT_FALSE(edit.MouseUp(20, 8));
+}
+
+TEST_F(EditControl, HeightFollowsTheFontAndClicksPlaceTheCaret) {
+  edit.UpdateLayoutNow();
+  const int small = edit.Height();
+  EXPECT_GT(edit.LineHeight(), 0);
+  EXPECT_EQ(small, edit.LineHeight() + 2 * 1 + 2);
+  TTextFont big;
+  big.SetSize(24);
+  edit.SetFont(&big);
+  edit.UpdateLayoutNow();
+  EXPECT_GT(edit.Height(), small);
+
+  edit.SetText(QStringLiteral("abc"));
+  EXPECT_TRUE(edit.MouseDown(190, 8));  // beyond the end: after the last character
+  EXPECT_EQ(edit.SelStart(), 3);
+  EXPECT_EQ(edit.SelLength(), 0);
+  EXPECT_TRUE(edit.MouseDown(11, 8));
+  EXPECT_EQ(edit.SelStart(), 0);
+  EXPECT_FALSE(edit.MouseDown(300, 8));  // outside the control
+}
+
+TEST_F(EditControl, PaintsBackgroundAndCaret) {
+  edit.SetBackground(0x00FF00);
+  edit.SetWidth(60);
+  edit.UpdateLayoutNow();
+  ctrltest::Canvas canvas(80, 40);
+  edit.PaintControl(&canvas.Graphics, 0, 0, 2);
+  EXPECT_EQ(canvas.At(50, 4 + edit.Height() / 2), 0xFF00FF00u);
+  EXPECT_EQ(canvas.At(75, 4 + edit.Height() / 2), 0xFFFFFFFFu);
+  edit.DoEnter();
+  ctrltest::Canvas focused(80, 40);
+  edit.PaintControl(&focused.Graphics, 0, 0, 2);
+  // The caret: 2 pixels of 0x404040 at the text start, one line high.
+  EXPECT_EQ(focused.At(10 + 1 + 1, 4 + 1 + 1 + edit.LineHeight() / 2), 0xFF404040u);
+}
+
+TEST_F(EditControl, TimeMaskThroughTheControl) {
+  edit.SetEditMask(QStringLiteral("!90:00;1;_"));
+  EXPECT_EQ(edit.EditText(), QStringLiteral("__:__"));
+  EXPECT_EQ(edit.MaxLength(), 5);
+  WORD home = vkEditHome;
+  edit.KeyDown(home);
+  for (char16_t c : u"0930") {
+    if (c == 0) break;
+    QChar ch(c);
+    edit.KeyPress(ch);
+  }
+  EXPECT_EQ(edit.GetText(), QStringLiteral("09:30"));
+  EXPECT_EQ(changes, 5);
 }
 
 }  // namespace

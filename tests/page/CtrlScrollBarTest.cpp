@@ -256,6 +256,36 @@ TEST_F(ScrollPaint, ThumbShorterThanItsCapsIsNotMirrored) {
   EXPECT_EQ(PaintAt(8), kTrackMiddle);
 }
 
+TEST_F(ScrollPaint, HorizontalBarRunsAlongX) {
+  auto strip = ctrltest::Bands(4, {{4, kArrow1}, {4, kArrow1Hot}, {4, kArrow1Down},
+                                   {4, kArrow2}, {4, 0xFF008000}, {4, 0xFF004000},
+                                   {4, kTrackStart}, {8, kTrackMiddle}, {4, kTrackEnd},
+                                   {4, kThumbStart}, {8, kThumbMiddle}, {4, kThumbEnd},
+                                   {4, kHotThumbStart}, {8, 0xFF008080}, {4, 0xFF004040}},
+                               true);
+  ctrltest::TestPackage horizontal;
+  horizontal.Add(QStringLiteral("HorzBar.bmp"), strip.get());
+  auto horzSkin = horizontal.Open();
+  TCtrlScrollBar horz;
+  horz.SetHorizontal(1);
+  horz.SetLeft(3);
+  horz.SetTop(2);
+  horz.SetWidth(60);
+  horz.LoadSkin(horzSkin.get(), QStringLiteral("HorzBar.bmp"));
+  EXPECT_EQ(horz.Height(), 4);
+  EXPECT_EQ(horz.Width(), 60);
+  horz.SetMax(100);
+  horz.SetPageSize(50);
+  Canvas canvas(70, 10);
+  horz.PaintControl(&canvas.Graphics, 0, 0, 2);
+  const std::pair<int, uint32_t> along[] = {{1, kArrow1}, {15, kThumbMiddle}, {40, kTrackMiddle}, {57, kArrow2}};
+  for (const auto& [x, colour] : along) EXPECT_EQ(canvas.At(3 + x, 3), colour) << x;
+  EXPECT_EQ(canvas.At(20, 7), kWhite);
+  horz.MouseDown(3 + 57, 3);  // the second arrow steps right
+  horz.MouseUp(3 + 57, 3);
+  EXPECT_EQ(horz.GetPosition(), 1);
+}
+
 TEST_F(ScrollPaint, ReportsChangesAndDrawsNothingWithoutPicture) {
   std::vector<int32_t> seen;
   bar.OnChange = [&](TCtrlScrollBar* sender, int32_t p) {

@@ -1,4 +1,5 @@
 #include "page/ParaParser.h"
+#include "page/Paragraph.h"
 
 #include "FixedMeasurer.h"
 #include "TestSupport.h"
@@ -262,6 +263,63 @@ TEST(ParaParser, HardBreakAndSpacing) {
   // An empty last line inherits the height of the line before it.
   EXPECT_EQ(p.Lines[2]->NodeCount(), 0);
   EXPECT_EQ(p.Lines[2]->Height, 16.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Random markup made of tag pieces, words, spaces and breaks: the reader must finish, link its nodes
+// both ways and keep every source position inside the text.
+TEST(ParaParser, RandomMarkupKeepsItsInvariants) {
+  static const char16_t* const pieces[] = {
+      u"<B>", u"<b>", u"<I>", u"<C FF0000>", u"<c>", u"<S 14>", u"<S 0>", u"<s>", u"<X>", u"<x>", u"<Y>",
+      u"<T 3>", u"<T>", u"<J>", u"<K 7>", u"<Z 25>", u"<Z 0>", u"<P 3>", u"<p>", u"<A c>", u"<A r>", u"<A j>",
+      u"<A l>", u"<L 5>", u"<l>", u"<N http://x.org>", u"<n>", u"<M tip>", u"<M>", u"<m>", u"<D w>", u"<d>",
+      u"<W 1 2 3>", u"<w>", u"<E 4 5 6>", u"<G alfa>", u"<G nada>", u"<<>", u"<>>", u"<", u">", u"<F \"A",
+      u" ", u"   ", u"\n", u"\r", u"\t", u"a", u"bb", u"ccc", u"dddddddd", u"-", u"\"",
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 400; ++round) {
+    QString markup;
+    const int count = int(next() % 40);
+    for (int i = 0; i < count; ++i) markup += QString::fromUtf16(pieces[next() % std::size(pieces)]);
+    TFontFormatList formats;
+    TFontFormat base;
+    TFixedMeasurer measurer;
+    const int width = int(next() % 120);
+    // The whole paragraph too: arranged, drawn and hit-tested.
+    TParagraph paragraph;
+    paragraph.SetWidth(width);
+    paragraph.SetText(markup);
+    TParaDrawList drawn;
+    paragraph.Draw(measurer, drawn, 3, 4);
+    EXPECT_GE(paragraph.Height(), 1);
+    paragraph.NodeAt(10, 10);
+    TParaParser parser(markup, &formats, width);
+    parser.SetAlignment(int(next() % 4));
+    parser.SetLineFeedBreaks(next() % 2);
+    const TParaLines lines = parser.Parse(measurer, &base);
+    ASSERT_FALSE(lines.empty()) << markup.toStdString();
+    ASSERT_LE(lines.size(), size_t(markup.size()) + 2) << markup.toStdString();
+    for (size_t l = 0; l < lines.size(); ++l) {
+      const TParaLine& line = *lines[l];
+      EXPECT_EQ(line.PrevLine, l ? lines[l - 1].get() : nullptr);
+      EXPECT_EQ(line.NextLine, l + 1 < lines.size() ? lines[l + 1].get() : nullptr);
+      EXPECT_GE(line.SourceStart, 0);
+      EXPECT_LE(line.SourceStart, markup.size());
+      for (int i = 0; i < line.NodeCount(); ++i) {
+        TParaNode* n = line.Node(i);
+        EXPECT_EQ(n->Prev(), i ? line.Node(i - 1) : nullptr);
+        EXPECT_EQ(n->Next(), i + 1 < line.NodeCount() ? line.Node(i + 1) : nullptr);
+        if (n->SourcePos() != -1) {
+          EXPECT_GE(n->SourcePos(), 0) << markup.toStdString();
+          EXPECT_LT(n->SourcePos(), markup.size()) << markup.toStdString();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
