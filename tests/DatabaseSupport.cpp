@@ -80,6 +80,9 @@ bool RunIsql(const QString& configFolder, const QStringList& args, const QString
   QProcess isql;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("FIREBIRD"), configFolder);
+  // The server's lock folder: the tool needs one it may write, whoever runs the tests.
+  QDir(configFolder).mkpath(QStringLiteral("lock"));
+  env.insert(QStringLiteral("FIREBIRD_LOCK"), configFolder + QStringLiteral("/lock"));
   isql.setProcessEnvironment(env);
   isql.setProcessChannelMode(QProcess::MergedChannels);
   isql.start(QStringLiteral("isql-fb"), args);
