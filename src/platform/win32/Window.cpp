@@ -191,6 +191,19 @@ bool DispatchQueued(MSG& m) {
   return dispatched;
 }
 
+// Runs a call made from a Qt event handler (a focus change, a cursor query) behind the same guard as a
+// dispatched message: the exception goes to the handler, never back into Qt.
+template <typename F>
+void RunGuarded(F&& call) {
+  ++gDispatchDepth;
+  try {
+    call();
+  } catch (...) {
+    ReportException(std::current_exception());
+  }
+  --gDispatchDepth;
+}
+
 bool InputAllowed(WindowData* d) {
   while (d != nullptr) {
     if (!d->enabled || d->destroying) return false;
@@ -320,7 +333,7 @@ class WindowWidget : public QWidget {
       case QEvent::KeyRelease: Key(d, static_cast<QKeyEvent*>(e)); return true;
       case QEvent::ShortcutOverride: e->accept(); return true;  // keys reach the window procedure first
       case QEvent::FocusIn:
-        if (!gInFocusChange && gFocus != Handle()) SetFocus(Handle());
+        if (!gInFocusChange && gFocus != Handle()) RunGuarded([this] { SetFocus(Handle()); });
         return true;
       case QEvent::FocusOut: return true;
       case QEvent::WindowActivate:
@@ -460,7 +473,9 @@ class WindowWidget : public QWidget {
     const LPARAM l = MAKELPARAM(local.x(), local.y());
     if (msg == WM_MOUSEMOVE) {
       // The class cursor comes first; the move handler may then set a cursor of its own.
-      SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, static_cast<int>(msg)));
+      RunGuarded([&] {
+        SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, static_cast<int>(msg)));
+      });
     }
     MSG m{target, msg, KeyState(e->buttons(), e->modifiers()), l, 0, {global.x(), global.y()}};
     DispatchQueued(m);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,14 +31,14 @@ struct Logged {
 
 std::vector<Logged> gLog;
 bool gSwallowClose = false;
-bool gThrowOnChar = false;
+UINT gThrowOn = 0;  // a message number whose handling raises
 QThread* gProcThread = nullptr;
 
 LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   gLog.push_back({hwnd, msg, wParam, lParam});
   gProcThread = QThread::currentThread();
   if (msg == WM_SYSCOMMAND && wParam == SC_CLOSE && gSwallowClose) return 0;
-  if (msg == WM_CHAR && gThrowOnChar) throw std::runtime_error("handler failed");
+  if (gThrowOn != 0 && msg == gThrowOn) throw std::runtime_error("handler failed");
   if (msg == WM_USER + 7) return static_cast<LRESULT>(wParam * 2);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -52,7 +54,7 @@ class WindowTest : public testing::Test {
     SetManualTimerClock(true);
     gLog.clear();
     gSwallowClose = false;
-    gThrowOnChar = false;
+    gThrowOn = 0;
   }
   void TearDown() override {
     for (HWND h : FWindows)
@@ -325,11 +327,39 @@ TEST_F(WindowTest, ExceptionsFromEventDispatchReachTheHandlerAndNotQt) {
       caught.push_back(ex.what());
     }
   });
-  gThrowOnChar = true;
-  EXPECT_NO_THROW(Key(hwnd, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-  ASSERT_EQ(caught.size(), 1u);
-  EXPECT_EQ(caught[0], "handler failed");
+  // Every Qt event that becomes a message: the key's character, the focus Qt gives on a click, the cursor
+  // query of a mouse move, a resize.
+  HWND other = Top(0, 0, 10, 10);
+  SetFocus(other);
+  struct Case {
+    UINT msg;
+    std::function<void()> raise;
+  };
+  const Case cases[] = {
+      {WM_CHAR, [&] { Key(hwnd, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); }},
+      {WM_SETFOCUS,
+       [&] {
+         QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+         QCoreApplication::sendEvent(WidgetOfWindow(hwnd), &in);
+       }},
+      {WM_SETCURSOR, [&] { Mouse(hwnd, QEvent::MouseMove, {3, 3}, Qt::NoButton, Qt::NoButton); }},
+      {WM_SIZE,
+       [&] {
+         ShowWindow(hwnd, SW_SHOWNA);  // a hidden widget hears of its size only when shown
+         WidgetOfWindow(hwnd)->resize(30, 20);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    caught.clear();
+    gThrowOn = c.msg;
+    EXPECT_NO_THROW(c.raise());
+    gThrowOn = 0;
+    ASSERT_EQ(caught.size(), 1u);
+    EXPECT_EQ(caught[0], "handler failed");
+  }
   // A sent message is a plain call: the exception reaches the sender.
+  gThrowOn = WM_CHAR;
   EXPECT_THROW(SendMessageW(hwnd, WM_CHAR, 'x', 0), std::runtime_error);
 }
 
