@@ -513,7 +513,9 @@ class WindowWidget : public QWidget {
         MSG c{self, alt ? WM_SYSCHAR : WM_CHAR, ch.unicode(), l, 0, {}};
         DispatchQueued(c);
       }
-    } else if (vk != 0) {
+    } else if (vk != 0 && !e->isAutoRepeat()) {
+      // A held key repeats as presses only: the release that some platforms put between two repeats is
+      // not a WM_KEYUP.
       const LPARAM l = static_cast<LPARAM>(1u | (1u << 30) | (1u << 31) | (alt ? (1u << 29) : 0u));
       MSG m{self, alt ? WM_SYSKEYUP : WM_KEYUP, vk, l, 0, {}};
       DispatchQueued(m);

@@ -176,6 +176,30 @@ TEST_F(WindowTest, KeysBecomeVirtualKeyCodesAndCharacters) {
   }
 }
 
+TEST_F(WindowTest, AHeldKeyRepeatsAsKeyDownsWithTheRepeatBitAndOneKeyUp) {
+  HWND hwnd = Top(0, 0, 50, 50);
+  QWidget* w = WidgetOfWindow(hwnd);
+  const struct {
+    QEvent::Type type;
+    bool repeat;
+  } events[] = {{QEvent::KeyPress, false},
+                {QEvent::KeyRelease, true},
+                {QEvent::KeyPress, true},
+                {QEvent::KeyRelease, true},
+                {QEvent::KeyPress, true},
+                {QEvent::KeyRelease, false}};
+  for (const auto& ev : events) {
+    QKeyEvent e(ev.type, Qt::Key_Down, Qt::NoModifier, QString(), ev.repeat);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  const auto downs = Of(hwnd, WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 3u);
+  EXPECT_EQ(downs[0].lParam & (1 << 30), 0);
+  EXPECT_NE(downs[1].lParam & (1 << 30), 0);
+  ASSERT_EQ(Of(hwnd, WM_KEYUP).size(), 1u);
+  EXPECT_EQ(Of(hwnd, WM_KEYUP)[0].wParam, static_cast<WPARAM>(VK_DOWN));
+}
+
 TEST_F(WindowTest, MouseMessagesCarryButtonsAndSignedCoordinatesAndCaptureRedirects) {
   HWND a = Top(100, 100, 50, 50);
   HWND b = Top(10, 10, 50, 50);
