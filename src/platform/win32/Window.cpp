@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -309,6 +310,9 @@ class WindowWidget : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
+    // Composed characters (dead keys, compose sequences, input methods) arrive as committed text, which
+    // the platform's input context hands only to widgets that take input-method text.
+    setAttribute(Qt::WA_InputMethodEnabled);
   }
 
   HWND Handle() const { return ToHwnd(FId); }
@@ -332,6 +336,7 @@ class WindowWidget : public QWidget {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: Key(d, static_cast<QKeyEvent*>(e)); return true;
       case QEvent::ShortcutOverride: e->accept(); return true;  // keys reach the window procedure first
+      case QEvent::InputMethod: Commit(d, static_cast<QInputMethodEvent*>(e)); return true;
       case QEvent::FocusIn:
         if (!gInFocusChange && gFocus != Handle()) RunGuarded([this] { SetFocus(Handle()); });
         return true;
@@ -519,6 +524,18 @@ class WindowWidget : public QWidget {
       const LPARAM l = static_cast<LPARAM>(1u | (1u << 30) | (1u << 31) | (alt ? (1u << 29) : 0u));
       MSG m{self, alt ? WM_SYSKEYUP : WM_KEYUP, vk, l, 0, {}};
       DispatchQueued(m);
+    }
+  }
+
+  // Text an input method commits becomes the characters of the platform's key translation.
+  void Commit(WindowData* d, QInputMethodEvent* e) {
+    e->accept();
+    if (!InputAllowed(d)) return;
+    const HWND self = Handle();
+    for (QChar ch : e->commitString()) {
+      if (Data(self) == nullptr) break;
+      MSG c{self, WM_CHAR, ch.unicode(), 1, 0, {}};
+      DispatchQueued(c);
     }
   }
 

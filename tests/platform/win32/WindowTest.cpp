@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -174,6 +175,23 @@ TEST_F(WindowTest, KeysBecomeVirtualKeyCodesAndCharacters) {
     EXPECT_TRUE(IsWindow(hwnd));
     DestroyWindow(hwnd);
   }
+}
+
+TEST_F(WindowTest, ComposedTextArrivesAsCharacters) {
+  HWND hwnd = Top(0, 0, 50, 50);
+  QWidget* w = WidgetOfWindow(hwnd);
+  // The platform's input context composes dead keys only for widgets that say they take its text.
+  QInputMethodQueryEvent query(Qt::ImEnabled);
+  QCoreApplication::sendEvent(w, &query);
+  EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("\u00e1\u00f1"));
+  QCoreApplication::sendEvent(w, &commit);
+  const auto chars = Of(hwnd, WM_CHAR);
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0].wParam, 0xE1u);
+  EXPECT_EQ(chars[1].wParam, 0xF1u);
+  EXPECT_TRUE(Of(hwnd, WM_KEYDOWN).empty());
 }
 
 TEST_F(WindowTest, AHeldKeyRepeatsAsKeyDownsWithTheRepeatBitAndOneKeyUp) {
