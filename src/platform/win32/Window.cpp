@@ -894,6 +894,15 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
     if (style & ES_CENTER) d->edit->setAlignment(Qt::AlignCenter);
     else if (style & ES_RIGHT) d->edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     d->widget->setFocusProxy(d->edit);
+    const auto id = reinterpret_cast<uintptr_t>(menu);  // a child window's menu argument is its control id
+    QObject::connect(d->edit, &QLineEdit::textChanged, d->edit, [hwnd, id] {
+      WindowData* e = Data(hwnd);
+      if (e == nullptr || e->destroying || Data(e->parent) == nullptr) return;
+      const HWND owner = e->parent;
+      RunGuarded([&] {
+        SendMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<int>(id), EN_CHANGE), reinterpret_cast<LPARAM>(hwnd));
+      });
+    });
   }
 
   CREATESTRUCTW cs;

@@ -533,6 +533,26 @@ TEST_F(WindowTest, EditWindowsHoldTheirText) {
   SendMessageW(edit, EM_SETLIMITTEXT, 3, 0);
   SetWindowTextW(edit, QStringLiteral("abcdef"));
   EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("abc"));
+
+  // Each change, set or typed, is announced to the parent; a failing handler stays out of Qt.
+  gLog.clear();
+  SetWindowTextW(edit, QStringLiteral("x"));
+  QWidget* field = WidgetOfWindow(edit)->focusProxy();
+  ASSERT_NE(field, nullptr);
+  std::vector<std::exception_ptr> caught;
+  SetWindowExceptionHandler([&](std::exception_ptr e) { caught.push_back(e); });
+  gThrowOn = WM_COMMAND;
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+  EXPECT_NO_THROW(QCoreApplication::sendEvent(field, &typed));
+  gThrowOn = 0;
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("xy"));
+  const auto notes = Of(parent, WM_COMMAND);
+  ASSERT_EQ(notes.size(), 2u);
+  for (const Logged& n : notes) {
+    EXPECT_EQ(HIWORD(n.wParam), EN_CHANGE);
+    EXPECT_EQ(n.lParam, reinterpret_cast<LPARAM>(edit));
+  }
+  EXPECT_EQ(caught.size(), 1u);
 }
 
 }  // namespace
