@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -98,6 +99,11 @@ HCURSOR gCursor = nullptr;
 bool gCursorKnown = false;
 QPoint gCursorPos;
 QPointer<QWidget> gCursorWidget;
+
+// What GetKeyState reports: the modifiers and buttons of the last input event, the keys held down.
+Qt::KeyboardModifiers gInputMods;
+Qt::MouseButtons gInputButtons;
+std::set<WORD> gKeysDown;
 
 int gDispatchDepth = 0;
 std::vector<QPointer<QWidget>> gGraveyard;
@@ -343,6 +349,7 @@ class WindowWidget : public QWidget {
       case QEvent::FocusOut: return true;
       case QEvent::WindowActivate:
       case QEvent::WindowDeactivate:
+        if (e->type() == QEvent::WindowDeactivate) gKeysDown.clear();  // releases go elsewhere now
         if (isWindow()) Activation(e->type() == QEvent::WindowActivate);
         return QWidget::event(e);
       case QEvent::Close: {
@@ -445,6 +452,8 @@ class WindowWidget : public QWidget {
   }
 
   void Mouse(WindowData* d, QMouseEvent* e) {
+    gInputMods = e->modifiers();
+    gInputButtons = e->buttons();
     const QPoint global = mapToGlobal(e->position().toPoint());
     gCursorPos = global;
     gCursorKnown = true;
@@ -487,6 +496,8 @@ class WindowWidget : public QWidget {
   }
 
   void Wheel(WindowData* d, QWheelEvent* e) {
+    gInputMods = e->modifiers();
+    gInputButtons = e->buttons();
     const QPoint global = mapToGlobal(e->position().toPoint());
     HWND target = Handle();
     if (Data(gCapture) != nullptr) target = gCapture;
@@ -499,8 +510,11 @@ class WindowWidget : public QWidget {
   }
 
   void Key(WindowData* d, QKeyEvent* e) {
-    if (!InputAllowed(d)) return;
     const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
+    gInputMods = e->modifiers();
+    if (vk != 0 && e->type() == QEvent::KeyPress) gKeysDown.insert(vk);
+    else if (vk != 0 && !e->isAutoRepeat()) gKeysDown.erase(vk);
+    if (!InputAllowed(d)) return;
     const bool alt = (e->modifiers() & Qt::AltModifier) != 0;
     const HWND self = Handle();
     if (e->type() == QEvent::KeyPress) {
@@ -1307,6 +1321,22 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 HWND GetActiveWindow() { return IsWindow(gActive) ? gActive : nullptr; }
+
+// ---- Key state ---------------------------------------------------------------------------------------
+
+int16_t GetKeyState(int virtualKey) {
+  bool down = false;
+  switch (virtualKey) {
+    case VK_SHIFT: down = (gInputMods & Qt::ShiftModifier) != 0; break;
+    case VK_CONTROL: down = (gInputMods & Qt::ControlModifier) != 0; break;
+    case VK_MENU: down = (gInputMods & Qt::AltModifier) != 0; break;
+    case VK_LBUTTON: down = (gInputButtons & Qt::LeftButton) != 0; break;
+    case VK_RBUTTON: down = (gInputButtons & Qt::RightButton) != 0; break;
+    case VK_MBUTTON: down = (gInputButtons & Qt::MiddleButton) != 0; break;
+    default: down = virtualKey >= 0 && virtualKey <= 0xFF && gKeysDown.count(static_cast<WORD>(virtualKey)) != 0;
+  }
+  return down ? static_cast<int16_t>(0x8000) : static_cast<int16_t>(0);
+}
 
 // ---- Capture -----------------------------------------------------------------------------------------
 

@@ -177,6 +177,22 @@ TEST_F(WindowTest, KeysBecomeVirtualKeyCodesAndCharacters) {
   }
 }
 
+TEST_F(WindowTest, KeyStateFollowsTheInputBeingHandled) {
+  HWND hwnd = Top(0, 0, 50, 50);
+  Key(hwnd, QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier, QString());
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  EXPECT_LT(GetKeyState(VK_NEXT), 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_PRIOR), 0);
+  Key(hwnd, QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier, QString());
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetKeyState(VK_NEXT), 0);
+  Mouse(hwnd, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  Mouse(hwnd, QEvent::MouseButtonRelease, {1, 1}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+}
+
 TEST_F(WindowTest, ComposedTextArrivesAsCharacters) {
   HWND hwnd = Top(0, 0, 50, 50);
   QWidget* w = WidgetOfWindow(hwnd);
