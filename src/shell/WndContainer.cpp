@@ -720,6 +720,7 @@ void TWndBase::HandleCommand(TActionBase* action) {
 }
 
 void TWndBase::DispatchCommand(TActionBase* action) {
+  if (action == nullptr) return;  // no record (a bare message 1074): nothing to hand on
   std::unique_ptr<TActionBase> owned(action);  // deleted once, also when a handler raises
   HandleCommand(action);
 }
