@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QImage>
@@ -373,6 +374,23 @@ TEST_F(WindowTest, TimersFireOnTheManualClockByIdUntilKilled) {
   gLog.clear();
   AdvanceTimerClock(5000);
   EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(WindowTest, TimersOnTheRealClockFireThroughTheEventLoop) {
+  HWND hwnd = Top(0, 0, 10, 10);
+  SetManualTimerClock(false);
+  SetTimer(hwnd, 7, 5, nullptr);
+  QElapsedTimer waited;
+  waited.start();
+  while (Of(hwnd, WM_TIMER).size() < 2 && waited.elapsed() < 5000) PumpMessages(true);
+  KillTimer(hwnd, 7);
+  SetManualTimerClock(true);
+  const auto ticks = Of(hwnd, WM_TIMER);
+  ASSERT_GE(ticks.size(), 2u);  // it repeats until killed
+  EXPECT_EQ(ticks[0].wParam, 7u);
+  gLog.clear();
+  PumpMessages(false);
+  EXPECT_TRUE(Of(hwnd, WM_TIMER).empty());
 }
 
 TEST_F(WindowTest, ExceptionsFromEventDispatchReachTheHandlerAndNotQt) {
