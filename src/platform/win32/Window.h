@@ -171,6 +171,10 @@ HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 
+// The state of a key or mouse button as of the input message being handled (the last one taken from the
+// queue): negative while it is down. VK_SHIFT, VK_CONTROL and VK_MENU follow the modifiers of that input.
+int16_t GetKeyState(int virtualKey);
+
 // Mouse capture: while a window holds it, every mouse message of the program's windows goes to it, in its
 // client coordinates, wherever the pointer is. The window losing it gets WM_CAPTURECHANGED.
 HWND SetCapture(HWND hwnd);
