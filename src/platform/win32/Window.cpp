@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -47,7 +48,12 @@ struct HBITMAP__ {
 
 struct HCURSOR__ {
   int id;
-  Qt::CursorShape shape;
+  Qt::CursorShape shape;  // Qt::BitmapCursor: a TPictureCursor
+};
+
+// A cursor drawn from a picture (CreateCursorFromPixels).
+struct TPictureCursor : HCURSOR__ {
+  QCursor picture;
 };
 
 namespace {
@@ -1585,13 +1591,31 @@ HCURSOR LoadCursorW(HINSTANCE, int id) {
   return nullptr;
 }
 
+HCURSOR CreateCursorFromPixels(int width, int height, const uint32_t* argb, int hotX, int hotY) {
+  if (width <= 0 || height <= 0 || argb == nullptr) return nullptr;
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(argb + static_cast<size_t>(y) * static_cast<size_t>(width), width,
+                reinterpret_cast<uint32_t*>(image.scanLine(y)));
+  }
+  return new TPictureCursor{{0, Qt::BitmapCursor}, QCursor(QPixmap::fromImage(image), hotX, hotY)};
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  if (cursor == nullptr || cursor->shape != Qt::BitmapCursor) return FALSE;
+  if (gCursor == cursor) gCursor = nullptr;
+  delete static_cast<TPictureCursor*>(cursor);
+  return TRUE;
+}
+
 HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR old = gCursor;
   gCursor = cursor;
   QWidget* target = gCursorWidget.data();
   if (WindowData* c = Data(gCapture)) target = c->widget;
   if (target != nullptr) {
-    if (cursor != nullptr) target->setCursor(QCursor(cursor->shape));
+    if (cursor != nullptr && cursor->shape == Qt::BitmapCursor) target->setCursor(static_cast<TPictureCursor*>(cursor)->picture);
+    else if (cursor != nullptr) target->setCursor(QCursor(cursor->shape));
     else target->setCursor(QCursor(Qt::BlankCursor));
   }
   return old;

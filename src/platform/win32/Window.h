@@ -220,6 +220,12 @@ void AdvanceTimerClock(DWORD ms);
 
 // Cursors. LoadCursorW(nullptr, IDC_...) gives the standard shapes.
 HCURSOR LoadCursorW(HINSTANCE instance, int id);
+// A cursor made from a picture of width x height 32-bit ARGB pixels (rows from the top) with its hot spot,
+// as the program's own cursors are drawn; null for an empty picture. Free it with DestroyCursor.
+HCURSOR CreateCursorFromPixels(int width, int height, const uint32_t* argb, int hotX, int hotY);
+// Frees a cursor made by CreateCursorFromPixels (the standard shapes are not freed); a destroyed cursor
+// that is the current one is no longer current.
+BOOL DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 BOOL GetCursorPos(TPoint* point);

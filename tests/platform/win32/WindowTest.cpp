@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
@@ -272,6 +274,29 @@ TEST_F(WindowTest, MouseMessagesCarryButtonsAndSignedCoordinatesAndCaptureRedire
   ASSERT_EQ(Of(a, WM_MOUSEWHEEL).size(), 1u);
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Of(a, WM_MOUSEWHEEL)[0].wParam), -120);
   EXPECT_EQ(Of(a, WM_MOUSEWHEEL)[0].lParam, MAKELPARAM(104, 104));
+}
+
+TEST_F(WindowTest, CursorsDrawnFromPixelsShowWithTheirHotSpotUntilDestroyed) {
+  EXPECT_EQ(CreateCursorFromPixels(0, 32, nullptr, 0, 0), nullptr);
+  std::vector<uint32_t> pixels(32 * 32, 0x00000000u);
+  pixels[2 * 32 + 6] = 0xFF000000u;  // the hot pixel of a pointing hand
+  HCURSOR hand = CreateCursorFromPixels(32, 32, pixels.data(), 6, 2);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_FALSE(DestroyCursor(LoadCursorW(nullptr, IDC_ARROW)));  // standard shapes are not freed
+
+  HWND a = Top(10, 10, 50, 50);
+  SetCapture(a);  // the cursor goes to the window that holds the mouse
+  SetCursor(hand);
+  const QCursor shown = WidgetOfWindow(a)->cursor();
+  EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(shown.hotSpot(), QPoint(6, 2));
+  EXPECT_EQ(shown.pixmap().toImage().pixel(6, 2), 0xFF000000u);
+  SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  EXPECT_EQ(WidgetOfWindow(a)->cursor().shape(), Qt::PointingHandCursor);
+
+  SetCursor(hand);
+  EXPECT_TRUE(DestroyCursor(hand));
+  EXPECT_EQ(GetCursor(), nullptr);
 }
 
 TEST_F(WindowTest, DisabledWindowAndItsChildrenGetNoInput) {
