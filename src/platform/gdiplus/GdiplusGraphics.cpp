@@ -1112,10 +1112,25 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
   const QTextLine line = t.layout->lineAt(0);
   const QFontMetricsF metrics = FData->device ? QFontMetricsF(t.layout->font(), FData->device)
                                               : QFontMetricsF(t.layout->font());
+  // Glyph k is character k; its pen position is where the character begins.
+  const QList<QPointF> glyphAt = runs.front().positions();
   pieces->FPositions.resize(size_t(n) + 1);
   pieces->FOverhang.resize(size_t(n));
-  for (int k = 0; k <= n; ++k) pieces->FPositions[size_t(k)] = line.cursorToX(k);
-  for (int k = 0; k < n; ++k) pieces->FOverhang[size_t(k)] = std::max<qreal>(0, -metrics.rightBearing(text[k]));
+  for (int k = 0; k < n; ++k) pieces->FPositions[size_t(k)] = glyphAt[k].x();
+  pieces->FPositions[size_t(n)] = line.cursorToX(n);
+  qreal asciiOverhang[128];
+  std::fill(std::begin(asciiOverhang), std::end(asciiOverhang), -1);
+  for (int k = 0; k < n; ++k) {
+    const char16_t c = text[k].unicode();
+    qreal* known = c < 128 ? &asciiOverhang[c] : nullptr;
+    if (known && *known >= 0) {
+      pieces->FOverhang[size_t(k)] = *known;
+      continue;
+    }
+    const qreal overhang = std::max<qreal>(0, -metrics.rightBearing(text[k]));
+    if (known) *known = overhang;
+    pieces->FOverhang[size_t(k)] = overhang;
+  }
   pieces->FPad = fmt->IsTypographic() ? 0 : EmInWorld(*font, *FData) / 6;
   return Ok;
 }
