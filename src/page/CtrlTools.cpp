@@ -1,5 +1,6 @@
 #include "page/CtrlTools.h"
 
+#include "common/DatabaseStatements.h"
 #include "common/SqlUtils.h"
 #include "page/BaseDatos.h"
 #include "page/BookBlock.h"
@@ -115,15 +116,16 @@ void TCtrlToolBase::ItemClicked(int, int) {}
 
 void TCtrlToolBase::SavePosition() {}
 
-void TCtrlToolBase::StorePosition(const QString& sql) {
+void TCtrlToolBase::StorePosition(const char16_t* sql) {
   TModuloDatos* dm = ModuloDatos();
   if (dm == nullptr || dm->BookOnly) return;
   TIBSQL& q = dm->SqlQuery2;
   TSqlCloseGuard close(q);
-  SqlSetStatement(q, sql);
+  SqlSetStatement(q, QString::fromUtf16(sql));
   SqlSetParamInt(q, QStringLiteral("coorx"), FLeft);
   SqlSetParamInt(q, QStringLiteral("coory"), FTop);
   SqlSetParamInt(q, QStringLiteral("codigo"), FCode);
+  SqlSetParamInt(q, QStringLiteral("usuario"), FUserId);
   SqlExecute(q);
   SqlCommit(q);
 }
@@ -136,12 +138,12 @@ QString TCtrlToolPoint::GetClassName() const { return QStringLiteral("TCtrlToolP
 
 void TCtrlToolPoint::ItemClicked(int, int) {
   QString name = Hint();
-  EditReadingPoint(FOwnerWindow, FCode, name);
+  EditReadingPoint(FOwnerWindow, FUserId, FCode, name);
   if (name != Hint()) SetHint(name);
 }
 
 void TCtrlToolPoint::SavePosition() {
-  StorePosition(QStringLiteral("UPDATE punto_lectura SET coorx= :coorx, coory= :coory WHERE codigo= :codigo"));
+  StorePosition(SqlMoveReadingPoint);
 }
 
 // ---- TCtrlToolPostit ----
@@ -176,5 +178,5 @@ void TCtrlToolPostit::ItemClicked(int, int) {
 }
 
 void TCtrlToolPostit::SavePosition() {
-  StorePosition(QStringLiteral("UPDATE postit SET coorx= :coorx, coory= :coory WHERE codigo= :codigo"));
+  StorePosition(SqlMovePostit);
 }

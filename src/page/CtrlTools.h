@@ -57,8 +57,9 @@ class TCtrlToolBase : public TCtrlObject {
 
  protected:
   bool Inside(int x, int y) const;
-  // Runs an UPDATE of the item's coordinates on the user database, unless read-only.
-  void StorePosition(const QString& sql);
+  // Runs an UPDATE of the item's coordinates on the user database, unless read-only. The statement tests
+  // the reader as well as the code, so an item reaches only its own reader's row.
+  void StorePosition(const char16_t* sql);
 
   bool FPressed = false;
   bool FDragging = false;
