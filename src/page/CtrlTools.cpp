@@ -58,6 +58,9 @@ void TCtrlToolBase::MoveTo(int x, int y) {
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   TCtrlObject::MoveTo(x, y);
+  // The item's anchor point follows it (items are anchored left and top), so that the view's next
+  // realignment, after a resize, keeps the item where the reader left it and the database has it.
+  if (!Locked()) FPosLT = {FLeft, FTop};
 }
 
 bool TCtrlToolBase::MouseMove(int x, int y) {
