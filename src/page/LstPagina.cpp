@@ -215,7 +215,7 @@ void TLstPagina::MouseUp(TMouseButton button, int shift, int x, int y) {
   } endTool{this};
   if (button != TMouseButton::mbLeft) return;
 
-  int px = x - FGeometry.Margins.Left, py = y - FGeometry.Margins.Top;
+  int px = x, py = y;
   ClientToPage(px, py);
   if (px < 0) px = 0;
   if (py < 0) py = 0;
