@@ -9,6 +9,7 @@
 #include "page/CtrlCommon.h"
 #include "page/CtrlList.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/DCGraphics.h"
 #include "platform/win32/Gdi.h"
 
@@ -258,6 +259,25 @@ TEST_F(LstContentTest, VisitedTimerRunsOnlyForAViewWithAWindow) {
   EXPECT_TRUE(view.Ticks.empty());
   AdvanceTimerClock(5000);
   EXPECT_EQ(view.Ticks, std::vector<UINT_PTR>{kVisitedTimerId});
+
+  // A page that fails to load leaves the visited timer stopped.
+  struct TFailingView : TTickView {
+    using TTickView::TTickView;
+    void LoadPage(int code) override {
+      if (Fail) throw Exception(QStringLiteral("página dañada"));
+      TTickView::LoadPage(code);
+    }
+    bool Fail = false;
+  } failing(nullptr);
+  failing.SetPagina(std::make_unique<TPagina>());
+  failing.SetParentWindow(host.Handle);
+  failing.SetBounds(0, 0, 100, 100);
+  ASSERT_NE(failing.Handle(), nullptr);
+  failing.ShowPage(0, 0);
+  failing.Fail = true;
+  EXPECT_THROW(failing.ShowPage(0, 0), Exception);
+  AdvanceTimerClock(30000);
+  for (UINT_PTR id : failing.Ticks) EXPECT_NE(id, kVisitedTimerId);
 
   TTickView early(nullptr);
   early.SetPagina(std::make_unique<TPagina>());
