@@ -386,12 +386,14 @@ void TParaParser::HandleTag() {
       return;
     }
     case 'N': {
-      FUrlText = ReadString();
+      // The run before the tag keeps the address it was read under: flush before taking the new one.
+      const QString url = ReadString();
       SkipTag();
-      if (!FUrlText.isEmpty()) {
+      if (!url.isEmpty()) {
         Flush();
         FLinkMode = 2;
       }
+      FUrlText = url;
       return;
     }
     case 'l':
@@ -403,12 +405,15 @@ void TParaParser::HandleTag() {
       return;
     case 'M':
     case 'D': {
-      FTipText = ReadString();
+      // As for N: a new tip or word starts with a flush, so the text before it keeps its own. An empty
+      // one only empties the slot and leaves the run going.
+      const QString tip = ReadString();
       SkipTag();
-      if (!FTipText.isEmpty()) {
+      if (!tip.isEmpty()) {
         Flush();
         (letter == u'M' ? FToolTipOn : FDictionaryOn) = true;
       }
+      FTipText = tip;
       return;
     }
     case 'm':
