@@ -517,10 +517,7 @@ void TParaParser::Flush(int count) {
   TFontFormat* format = FCommittedEntry;
   TParaLine* line = Line();
   const bool hasRun = !FRun.isEmpty() && count != 0;
-  if (!FLineHasContent && hasRun && FHangingIndent != 0 && (line->Alignment == 0 || line->Alignment == 3)) {
-    line->X = float(FHangingIndent);
-    line->Append(std::make_unique<TParaIndent>(float(FHangingIndent)));
-  }
+  if (hasRun) IndentLineStart();
   if (FPendingSpaces > 0) {
     const float spaceWidth = FMeasurer->SpaceWidth(format);
     const float width = line->Alignment == 3 ? spaceWidth : spaceWidth * float(FPendingSpaces);
@@ -537,6 +534,14 @@ void TParaParser::Flush(int count) {
   }
   FRun.clear();
   FRunLengthAtSpace = 0;
+}
+
+void TParaParser::IndentLineStart() {
+  TParaLine* line = Line();
+  if (!FLineHasContent && FHangingIndent != 0 && (line->Alignment == 0 || line->Alignment == 3)) {
+    line->X = float(FHangingIndent);
+    line->Append(std::make_unique<TParaIndent>(float(FHangingIndent)));
+  }
 }
 
 void TParaParser::AppendRunNode(const QString& text, int length) {
@@ -665,6 +670,8 @@ void TParaParser::DoSymbol(int code) {
     FinishLine();
     StartLine();
   }
+  // A symbol that opens a line of a list item stands at the item's indent, as text there does.
+  IndentLineStart();
   float ascent = 0, descent = 0;
   MeasureInto(ch, format, size, ascent, descent);
   TParaLine* line = Line();

@@ -76,6 +76,9 @@ const TParseCase ParseCases[] = {
     {"TabOnCentredLineIsASpace", u"<A c><T 3>x", 1000, 0, false, u"c0 \" x\""},
     {"BulletTabIndentsFollowingLines", u"<T 3>aaa bbb", 60, 0, false,
      u"tab24k3 c0 ind24 \"aaa\" / ind24 \"bbb\""},
+    // A symbol that opens a following line of the item stands at the indent too.
+    {"SymbolOpeningAnItemLineIsIndented", u"<T 3>aaa<G alfa>", 60, 0, false,
+     u"tab24k3 c0 ind24 \"aaa\" / ind24 sym97"},
     {"HardBreakEndsHangingIndent", u"<T 3>aaa\nbbb", 1000, 0, true, u"tab24k3 c0 ind24 \"aaa\" / \"bbb\""},
     {"TabMovesOnFromAStop", u"<K 10>a<T>b", 1000, 0, false, u"c0 \"a\" tab20k-1 \"b\""},
     {"TabWidthZeroIsDefault", u"<K 0>a<T>b", 1000, 0, false, u"c0 \"a\" tab24k-1 \"b\""},
