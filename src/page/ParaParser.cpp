@@ -682,6 +682,8 @@ void TParaParser::DoSymbol(int code) {
   }
   line->Append(std::make_unique<TParaSymbol>(ch[0], FTagStart, FPos - FTagStart, size, format, ascent, descent));
   line->X += size.Width;
+  // As for text: a justified line made of symbols is stretched to the width it was broken at.
+  line->WrapWidth = float(FWrapWidth);
   FLineHasContent = true;
   FFont->SetFace(savedFace);
   FCommittedEnd = FPos;
