@@ -47,6 +47,8 @@ class TParaParser {
   // The first text or symbol of a line while a list item lasts: the line starts at the hanging indent.
   void IndentLineStart();
   void AppendRunNode(const QString& text, int length);
+  // Lets the measurer measure ahead the run as it will grow from the current character on.
+  void MeasureRunAhead();
   void MeasureInto(const QString& text, TFontFormat* format, TParaSize& size, float& ascent, float& descent);
   void SoftBreak();
   void HardBreak();
@@ -89,6 +91,8 @@ class TParaParser {
   bool FToolTipOn = false, FImgTipOn = false, FDictionaryOn = false;
   int FWrapWidth = 0;
   QString FRun;  // grows as needed: a run is never cut short
+  QString FAhead;                     // the run as last measured ahead
+  TFontFormat* FAheadFormat = nullptr;  // and its format
   int FAlignment = 0;
   bool FLineFeedBreaks = false;
   bool FHasJustified = false;

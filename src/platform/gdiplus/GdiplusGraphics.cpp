@@ -2,6 +2,8 @@
 #include "platform/gdiplus/GdiplusPrivate.h"
 #include "platform/gdiplus/GdiplusQt.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QRawFont>
 #include <QTextLayout>
@@ -808,12 +810,15 @@ namespace {
 struct LaidOutText {
   QString text;
   std::unique_ptr<QTextLayout> layout;
-  std::vector<QPointF> linePos;  // top-left of each line's glyphs, in world units
+  // Layout units are world units divided by scale (see Layout).
+  qreal scale = 1;
+  std::vector<QPointF> linePos;  // top-left of each line's glyphs, in layout units
   std::vector<qreal> lineWidth;
   int lines = 0;
   int fitted = 0;
-  qreal lineSpacing = 0;
-  QRectF box;
+  qreal lineSpacing = 0;  // in layout units
+  qreal pad = 0;          // the default format's padding on each side, in layout units
+  QRectF box;             // in world units
   bool clip = false;
   QRectF clipRect;
 };
@@ -830,9 +835,18 @@ StringAlignment Flip(StringAlignment a) {
   return a == StringAlignmentNear ? StringAlignmentFar : a == StringAlignmentFar ? StringAlignmentNear : a;
 }
 
-LaidOutText Layout(const QString& source, int length, const Font& font, const RectF& rect, const StringFormat* format,
-                   const Graphics::Data& g) {
+LaidOutText Layout(const QString& source, int length, const Font& font, const RectF& worldRect,
+                   const StringFormat* format, const Graphics::Data& g) {
   LaidOutText out;
+  // Qt loads fonts at whole pixel sizes only (10 points at 96 dpi would become 13 pixels instead of
+  // 13.33). The text is laid out at the nearest whole em size and scaled by what remains, so that it
+  // keeps the size asked for.
+  const qreal worldEm = EmInWorld(font, g);
+  const qreal em = std::max<qreal>(1, std::round(worldEm));
+  const qreal scale = worldEm > 0 ? worldEm / em : 1;
+  out.scale = scale;
+  const RectF rect(REAL(worldRect.X / scale), REAL(worldRect.Y / scale), REAL(worldRect.Width / scale),
+                   REAL(worldRect.Height / scale));
   const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
   QString text = length < 0 ? source : source.left(length);
   if (fmt->GetHotkeyPrefix() != HotkeyPrefixNone) {
@@ -874,12 +888,12 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
   out.text = text;
 
   const int flags = fmt->GetFormatFlags();
-  const qreal em = EmInWorld(font, g);
   const FontFamily& fam = font.Family();
   const qreal emUnits = std::max<int>(1, fam.GetEmHeight(font.GetStyle()));
   out.lineSpacing = fam.IsAvailable() ? em * fam.GetLineSpacing(font.GetStyle()) / emUnits : em * 1.15;
   const qreal ascent = fam.IsAvailable() ? em * fam.GetCellAscent(font.GetStyle()) / emUnits : em * 0.9;
   const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
+  out.pad = pad;
   const bool rtl = flags & StringFormatFlagsDirectionRightToLeft;
 
   QFont qf = MakeQFont(font, REAL(em), g.device ? g.device->logicalDpiY() : 96);
@@ -895,9 +909,9 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
   if (flags & StringFormatFlagsMeasureTrailingSpaces) opt.setFlags(QTextOption::IncludeTrailingSpaces);
   if (!fmt->TabStops().empty()) {
     QList<qreal> stops;
-    qreal pos = fmt->FirstTabOffset();
+    qreal pos = fmt->FirstTabOffset() / scale;
     for (REAL t : fmt->TabStops()) {
-      pos += t;
+      pos += t / scale;
       stops.append(pos);
     }
     opt.setTabArray(stops);
@@ -984,14 +998,15 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
     maxX = std::max(maxX, x + w + pad);
   }
   if (out.lines == 0)
-    out.box = QRectF(rect.X, rect.Y, 0, 0);
+    out.box = QRectF(worldRect.X, worldRect.Y, 0, 0);
   else {
     qreal h = total;
     if (rect.Height > 0 && h > rect.Height) h = rect.Height;
-    out.box = QRectF(minX, std::max<qreal>(top, rect.Height > 0 ? rect.Y : top), maxX - minX, h);
+    const QRectF box(minX, std::max<qreal>(top, rect.Height > 0 ? rect.Y : top), maxX - minX, h);
+    out.box = QRectF(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale);
   }
-  out.clip = rect.Width > 0 && rect.Height > 0 && !(flags & StringFormatFlagsNoClip);
-  out.clipRect = ToQRectF(rect);
+  out.clip = worldRect.Width > 0 && worldRect.Height > 0 && !(flags & StringFormatFlagsNoClip);
+  out.clipRect = ToQRectF(worldRect);
   return out;
 }
 
@@ -1008,6 +1023,7 @@ Status Graphics::DrawString(const QString& text, int length, const Font* font, c
   p->save();
   if (t.clip) p->setClipRect(t.clipRect, Qt::IntersectClip);
   p->setPen(QPen(brush->GetCache()->brush, 0));
+  p->scale(t.scale, t.scale);
   for (int i = 0; i < t.lines; ++i) t.layout->lineAt(i).draw(p, t.linePos[size_t(i)]);
   p->restore();
   return Ok;
@@ -1034,6 +1050,120 @@ Status Graphics::MeasureString(const QString& text, int length, const Font* font
   return MeasureString(text, length, font, RectF(origin.X, origin.Y, 0, 0), format, box);
 }
 
+namespace {
+
+// Characters whose glyphs the shaper places one by one, each with its own advance, in the order of the
+// text: then the pen position before a character of the laid-out whole is the width of the text before it
+// laid out alone. Marks, joiners and other format characters, surrogates, control characters and
+// right-to-left or complex scripts may combine with their neighbours and are left to be measured alone.
+bool PlacedOneByOne(QChar c) {
+  if (c.isSurrogate()) return false;
+  switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+      return false;
+    default:
+      break;
+  }
+  switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirNSM:
+    case QChar::DirB:
+    case QChar::DirS:
+      return false;
+    default:
+      break;
+  }
+  switch (c.script()) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Status Graphics::MeasureStringPieces(const QString& text, const Font* font, const StringFormat* format,
+                                     StringPieces* pieces) const {
+  if (font == nullptr || pieces == nullptr) return SetStatus(InvalidParameter);
+  if (!font->IsAvailable()) return SetStatus(InvalidParameter);
+  *pieces = StringPieces();
+  const int n = int(text.size());
+  pieces->FLength = n;
+  if (n == 0) return Ok;
+  LaidOutText t = Layout(text, n, *font, RectF(0, 0, 0, 0), format, *FData);
+  const RectF whole = FromQRectF(t.box);
+  pieces->FWhole = whole.Width;
+  pieces->FHeight = whole.Height;
+
+  const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
+  const int flags = fmt->GetFormatFlags();
+  if (t.lines != 1 || t.text != text || font->Family().IsSymbolEncoded() ||
+      (flags & StringFormatFlagsDirectionRightToLeft) || !(flags & StringFormatFlagsMeasureTrailingSpaces))
+    return Ok;
+  for (QChar c : text)
+    if (!PlacedOneByOne(c)) return Ok;
+  // One face and one glyph per character: no fallback face, no ligature joined two characters and none
+  // was split.
+  const QList<QGlyphRun> runs = t.layout->glyphRuns();
+  if (runs.size() != 1 || runs.front().glyphIndexes().size() != n) return Ok;
+
+  // Pen positions are sums of advances in the layout's fixed-point units, exact in a double, so the
+  // difference of two is the advance of the piece laid out alone. A line's natural width also takes in
+  // the ink of its last glyph that reaches past its advance (a negative right bearing).
+  const QTextLine line = t.layout->lineAt(0);
+  const QFontMetricsF metrics = FData->device ? QFontMetricsF(t.layout->font(), FData->device)
+                                              : QFontMetricsF(t.layout->font());
+  // Glyph k is character k; its pen position is where the character begins.
+  const QList<QPointF> glyphAt = runs.front().positions();
+  pieces->FPositions.resize(size_t(n) + 1);
+  pieces->FOverhang.resize(size_t(n));
+  for (int k = 0; k < n; ++k) pieces->FPositions[size_t(k)] = glyphAt[k].x();
+  pieces->FPositions[size_t(n)] = line.cursorToX(n);
+  qreal asciiOverhang[128];
+  std::fill(std::begin(asciiOverhang), std::end(asciiOverhang), -1);
+  for (int k = 0; k < n; ++k) {
+    const char16_t c = text[k].unicode();
+    qreal* known = c < 128 ? &asciiOverhang[c] : nullptr;
+    if (known && *known >= 0) {
+      pieces->FOverhang[size_t(k)] = *known;
+      continue;
+    }
+    const qreal overhang = std::max<qreal>(0, -metrics.rightBearing(text[k]));
+    if (known) *known = overhang;
+    pieces->FOverhang[size_t(k)] = overhang;
+  }
+  pieces->FPad = t.pad;
+  pieces->FScale = t.scale;
+  return Ok;
+}
+
+REAL StringPieces::Width(int from, int length) const {
+  if (from < 0 || length < 0 || from > FLength - length) return -1;
+  if (length == 0) return 0;
+  if (from == 0 && length == FLength) return FWhole;
+  if (FPositions.empty()) return -1;
+  // The box MeasureString gives a one-line text of natural width w placed at the origin, computed in
+  // layout units and scaled to world units as MeasureString does.
+  const double w =
+      FPositions[size_t(from + length)] - FPositions[size_t(from)] + FOverhang[size_t(from + length - 1)];
+  const double x = 0 + FPad;
+  const double minX = x - FPad, maxX = x + w + FPad;
+  return REAL((maxX - minX) * FScale);
+}
+
 Status Graphics::MeasureCharacterRanges(const QString& text, int length, const Font* font, const RectF& layoutRect,
                                         const StringFormat* format, int regionCount, Region* regions) const {
   if (font == nullptr || format == nullptr || regions == nullptr) return SetStatus(InvalidParameter);
@@ -1049,8 +1179,8 @@ Status Graphics::MeasureCharacterRanges(const QString& text, int length, const F
       if (a >= b) continue;
       qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
       QPointF pos = t.linePos[size_t(i)];
-      RectF rr(REAL(pos.x() + std::min(x1, x2)), REAL(pos.y() + i * t.lineSpacing), REAL(std::fabs(x2 - x1)),
-               REAL(t.lineSpacing));
+      RectF rr(REAL((pos.x() + std::min(x1, x2)) * t.scale), REAL((pos.y() + i * t.lineSpacing) * t.scale),
+               REAL(std::fabs(x2 - x1) * t.scale), REAL(t.lineSpacing * t.scale));
       regions[r].Union(rr);
     }
   }
