@@ -386,12 +386,14 @@ void TParaParser::HandleTag() {
       return;
     }
     case 'N': {
-      FUrlText = ReadString();
+      // The run before the tag keeps the address it was read under: flush before taking the new one.
+      const QString url = ReadString();
       SkipTag();
-      if (!FUrlText.isEmpty()) {
+      if (!url.isEmpty()) {
         Flush();
         FLinkMode = 2;
       }
+      FUrlText = url;
       return;
     }
     case 'l':
@@ -403,12 +405,15 @@ void TParaParser::HandleTag() {
       return;
     case 'M':
     case 'D': {
-      FTipText = ReadString();
+      // As for N: a new tip or word starts with a flush, so the text before it keeps its own. An empty
+      // one only empties the slot and leaves the run going.
+      const QString tip = ReadString();
       SkipTag();
-      if (!FTipText.isEmpty()) {
+      if (!tip.isEmpty()) {
         Flush();
         (letter == u'M' ? FToolTipOn : FDictionaryOn) = true;
       }
+      FTipText = tip;
       return;
     }
     case 'm':
@@ -531,10 +536,7 @@ void TParaParser::Flush(int count) {
   TFontFormat* format = FCommittedEntry;
   TParaLine* line = Line();
   const bool hasRun = !FRun.isEmpty() && count != 0;
-  if (!FLineHasContent && hasRun && FHangingIndent != 0 && (line->Alignment == 0 || line->Alignment == 3)) {
-    line->X = float(FHangingIndent);
-    line->Append(std::make_unique<TParaIndent>(float(FHangingIndent)));
-  }
+  if (hasRun) IndentLineStart();
   if (FPendingSpaces > 0) {
     const float spaceWidth = FMeasurer->SpaceWidth(format);
     const float width = line->Alignment == 3 ? spaceWidth : spaceWidth * float(FPendingSpaces);
@@ -551,6 +553,14 @@ void TParaParser::Flush(int count) {
   }
   FRun.clear();
   FRunLengthAtSpace = 0;
+}
+
+void TParaParser::IndentLineStart() {
+  TParaLine* line = Line();
+  if (!FLineHasContent && FHangingIndent != 0 && (line->Alignment == 0 || line->Alignment == 3)) {
+    line->X = float(FHangingIndent);
+    line->Append(std::make_unique<TParaIndent>(float(FHangingIndent)));
+  }
 }
 
 void TParaParser::AppendRunNode(const QString& text, int length) {
@@ -679,6 +689,8 @@ void TParaParser::DoSymbol(int code) {
     FinishLine();
     StartLine();
   }
+  // A symbol that opens a line of a list item stands at the item's indent, as text there does.
+  IndentLineStart();
   float ascent = 0, descent = 0;
   MeasureInto(ch, format, size, ascent, descent);
   TParaLine* line = Line();
@@ -689,6 +701,8 @@ void TParaParser::DoSymbol(int code) {
   }
   line->Append(std::make_unique<TParaSymbol>(ch[0], FTagStart, FPos - FTagStart, size, format, ascent, descent));
   line->X += size.Width;
+  // As for text: a justified line made of symbols is stretched to the width it was broken at.
+  line->WrapWidth = float(FWrapWidth);
   FLineHasContent = true;
   FFont->SetFace(savedFace);
   FCommittedEnd = FPos;

@@ -44,6 +44,8 @@ class TParaParser {
   void HandleTag();
   void AddChar(QChar ch, int charPos, bool nonBreakingSpace);
   void Flush(int count = -1);
+  // The first text or symbol of a line while a list item lasts: the line starts at the hanging indent.
+  void IndentLineStart();
   void AppendRunNode(const QString& text, int length);
   // Lets the measurer measure ahead the run as it will grow from the current character on.
   void MeasureRunAhead();

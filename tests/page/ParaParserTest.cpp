@@ -76,6 +76,9 @@ const TParseCase ParseCases[] = {
     {"TabOnCentredLineIsASpace", u"<A c><T 3>x", 1000, 0, false, u"c0 \" x\""},
     {"BulletTabIndentsFollowingLines", u"<T 3>aaa bbb", 60, 0, false,
      u"tab24k3 c0 ind24 \"aaa\" / ind24 \"bbb\""},
+    // A symbol that opens a following line of the item stands at the indent too.
+    {"SymbolOpeningAnItemLineIsIndented", u"<T 3>aaa<G alfa>", 60, 0, false,
+     u"tab24k3 c0 ind24 \"aaa\" / ind24 sym97"},
     {"HardBreakEndsHangingIndent", u"<T 3>aaa\nbbb", 1000, 0, true, u"tab24k3 c0 ind24 \"aaa\" / \"bbb\""},
     {"TabMovesOnFromAStop", u"<K 10>a<T>b", 1000, 0, false, u"c0 \"a\" tab20k-1 \"b\""},
     {"TabWidthZeroIsDefault", u"<K 0>a<T>b", 1000, 0, false, u"c0 \"a\" tab24k-1 \"b\""},
@@ -88,6 +91,12 @@ const TParseCase ParseCases[] = {
     {"SymbolNamesAreCaseSensitive", u"<G Alfa>", 1000, 0, false, u""},
     {"SymbolInText", u"a<G pi>b", 1000, 0, false, u"c0 \"a\" sym112 \"b\""},
     {"EmptyTipKeepsTooltipOn", u"<M one>a<M>b<m>", 1000, 0, false, u"c0 M()\"ab\""},
+    // A second tip, address or word without a closing tag: the text before it keeps its own.
+    {"SecondTipKeepsTheFirstForTheTextBefore", u"<M one>a<M two>b<m>", 1000, 0, false,
+     u"c0 M(one)\"a\" M(two)\"b\""},
+    {"SecondUrlKeepsTheFirstForTheTextBefore", u"<N http://a.org>x<N http://b.org>y<n>", 1000, 0, false,
+     u"c0 U(http://a.org)\"x\" U(http://b.org)\"y\""},
+    {"TipAfterWordKeepsTheWord", u"<D uno>a<M tip>b<m><d>", 1000, 0, false, u"c0 D(uno)\"a\" M(tip)\"b\""},
     {"ImageTipDefaults", u"<W 12>x<w>", 1000, 0, false, u"c0 W(12,0,0)\"x\""},
     {"Button", u"<E 5 6>", 1000, 0, false, u"btn(5,6,0)"},
     {"ButtonWithoutNumberIsIgnored", u"<E>a", 1000, 0, false, u"c0 \"a\""},

@@ -103,6 +103,18 @@ TEST_F(ParagraphTest, JustifiedLinesSpanTheWrapWidthAndTheLastKeepsNaturalSpaces
   EXPECT_FLOAT_EQ(bbb->X, 35.0f);
 }
 
+TEST_F(ParagraphTest, JustifiedLineOfSymbolsSpansTheWrapWidth) {
+  // Symbols 10 wide, spaces 6: the third symbol does not fit in 30, so the first line is symbol, space,
+  // symbol, space, stretched to 30 (without its wrap width the stretch would go negative).
+  auto p = Make(QStringLiteral("<G alfa> <G beta> <G pi>"), 30, 3);
+  p->Draw(Measurer, List, 0, 0);
+  ASSERT_EQ(p->Lines().size(), 2u);
+  EXPECT_FLOAT_EQ(p->Lines()[0]->ArrangedWidth, 30.0f);
+  auto* second = dynamic_cast<TParaSymbol*>(p->Lines()[0]->Node(3));
+  ASSERT_NE(second, nullptr);
+  EXPECT_FLOAT_EQ(second->ArrangedX(), 15.0f);
+}
+
 TEST_F(ParagraphTest, AlignmentMovesTheLineOrigin) {
   struct {
     int Alignment;
