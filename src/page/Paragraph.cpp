@@ -128,7 +128,7 @@ TParaSize TGdiParaMeasurer::MeasureText(const QString& text, TFontFormat* format
     const Gdiplus::REAL width = at < 0 ? -1 : ahead->second.Pieces.Width(int(at), int(text.size()));
     if (width >= 0) {
       const TParaSize size{width, ahead->second.Pieces.Height()};
-      sizes.insert(text, size);
+      Remember(sizes, text, size);
       return size;
     }
   }
@@ -136,8 +136,17 @@ TParaSize TGdiParaMeasurer::MeasureText(const QString& text, TFontFormat* format
   FGraphics->MeasureString(text, int(text.size()), format->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(),
                            &box);
   const TParaSize size{box.Width, box.Height};
-  sizes.insert(text, size);
+  Remember(sizes, text, size);
   return size;
+}
+
+void TGdiParaMeasurer::Remember(QHash<QString, TParaSize>& sizes, const QString& text, const TParaSize& size) {
+  // The parser measures a run after every character it adds, so a run that never breaks (a huge wrap width
+  // in hostile markup) would keep every prefix as a key: quadratic memory. Words and short runs, the texts
+  // that are measured again, stay cached; longer texts are measured each time.
+  if (text.size() > kMaxCachedTextLength) return;
+  sizes.insert(text, size);
+  FCachedTextLength += size_t(text.size());
 }
 
 void TGdiParaMeasurer::MeasureAhead(const QString& text, TFontFormat* format) {

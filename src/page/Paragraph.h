@@ -37,8 +37,16 @@ class TGdiParaMeasurer : public TParaMeasurer {
   float Descent(TFontFormat* format) override;
   void MeasureAhead(const QString& text, TFontFormat* format) override;
 
+  // Texts longer than this are not kept in the measurement cache.
+  static constexpr qsizetype kMaxCachedTextLength = 256;
+  // The characters of all texts in the cache (for tests).
+  size_t CachedTextLength() const { return FCachedTextLength; }
+
  private:
+  void Remember(QHash<QString, TParaSize>& sizes, const QString& text, const TParaSize& size);
+
   Gdiplus::Graphics* FGraphics;
+  size_t FCachedTextLength = 0;
   std::unique_ptr<Gdiplus::StringFormat> FFormat;
   std::unordered_map<const TFontFormat*, QHash<QString, TParaSize>> FSizes;
   struct TAhead {

@@ -195,6 +195,24 @@ TEST_F(ParagraphPaint, OutlinedButtonFollowsItsStateAndAntiAliasIsRestored) {
   EXPECT_GT(white, 0);
 }
 
+// A run that never breaks (a huge wrap width) is measured after every character; only short texts may
+// stay in the measurement cache, or its keys would hold every prefix (quadratic memory).
+TEST_F(ParagraphPaint, UnbrokenLongRunKeepsTheMeasurementCacheSmall) {
+  TTextFont font(QStringLiteral("Arial"), 10);
+  TParagraph p;
+  p.SetFont(&font);
+  p.SetWidth(2000000000);
+  p.SetText(QString(3000, u'a'));
+  Gdiplus::Graphics g(&Image);
+  TGdiParaMeasurer measurer(&g);
+  TParaDrawList list;
+  p.Draw(measurer, list, 0, 0);
+  ASSERT_EQ(p.Lines().size(), 1u);
+  EXPECT_GT(p.TextWidth(), 3000);  // the whole run sits on one line
+  EXPECT_LE(measurer.CachedTextLength(),
+            size_t(TGdiParaMeasurer::kMaxCachedTextLength * (TGdiParaMeasurer::kMaxCachedTextLength + 1) / 2));
+}
+
 // The drawing layer's measurer with nothing measured ahead: every run is measured alone.
 class TMeasureAloneMeasurer : public TGdiParaMeasurer {
  public:
