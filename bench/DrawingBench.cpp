@@ -105,6 +105,28 @@ void BM_GradientShape(benchmark::State& state) {
 }
 BENCHMARK(BM_GradientShape)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The two halves of the gradient shape apart: the anti-aliased gradient fill (0) and the 3-pixel
+// outline (1). Most of the shape's time is the rasterizer's work on the outline, not the brush.
+void BM_GradientShapeParts(benchmark::State& state) {
+  Page page;
+  page.g.SetSmoothingMode(SmoothingModeAntiAlias);
+  LinearGradientBrush brush(RectF(0, 0, kWidth, kHeight), Color(255, 20, 60, 200), Color(255, 250, 250, 120),
+                            LinearGradientModeBackwardDiagonal);
+  GraphicsPath path;
+  path.AddEllipse(50, 50, 900, 1300);
+  const PointF star[] = {{500, 100}, {780, 1250}, {80, 450}, {920, 450}, {220, 1250}};
+  path.AddPolygon(star, 5);
+  Pen outline(Color(255, 0, 0, 0), 3);
+  for (auto _ : state) {
+    if (state.range(0) == 0)
+      page.g.FillPath(&brush, &path);
+    else
+      page.g.DrawPath(&outline, &path);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GradientShapeParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The paragraph engine measures every run of a line as it grows.
 void BM_MeasureString(benchmark::State& state) {
   Page page;

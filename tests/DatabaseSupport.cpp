@@ -10,10 +10,12 @@
 #include <QProcess>
 #include <QThread>
 
+#include <csignal>
 #include <stdexcept>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,6 +80,9 @@ bool RunIsql(const QString& configFolder, const QStringList& args, const QString
   QProcess isql;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("FIREBIRD"), configFolder);
+  // The server's lock folder: the tool needs one it may write, whoever runs the tests.
+  QDir(configFolder).mkpath(QStringLiteral("lock"));
+  env.insert(QStringLiteral("FIREBIRD_LOCK"), configFolder + QStringLiteral("/lock"));
   isql.setProcessEnvironment(env);
   isql.setProcessChannelMode(QProcess::MergedChannels);
   isql.start(QStringLiteral("isql-fb"), args);
@@ -127,15 +132,13 @@ bool TTestServer::Start(const QString& folder, const QString& user, const QStrin
     FError = QStringLiteral("cannot write firebird.conf");
     return false;
   }
-  // A copy of the system's security database when it can be read; else a new empty one, in which the
-  // engine creates its user tables on the first CREATE USER. Either way the login is made in it through the
-  // embedded engine, which reads the configuration written above.
-  const QString system = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
-  if (!QFileInfo(system).isReadable() || !QFile::copy(system, security)) {
-    QFile::remove(security);
-    if (!RunIsql(folder, {QStringLiteral("-q")}, QStringLiteral("CREATE DATABASE '%1';\n").arg(security), FError))
-      return false;
-  }
+  // A new empty security database, in which the engine creates its user tables on the first CREATE USER;
+  // the login is made in it through the embedded engine, which reads the configuration written above. The
+  // system's own security database is never copied: it holds the machine's logins, and a copy taken while
+  // a server writes it may be torn.
+  QFile::remove(security);
+  if (!RunIsql(folder, {QStringLiteral("-q")}, QStringLiteral("CREATE DATABASE '%1';\n").arg(security), FError))
+    return false;
   QFile::setPermissions(security, QFile::ReadOwner | QFile::WriteOwner);
   if (!RunIsql(folder, {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), security},
                QStringLiteral("CREATE USER %1 PASSWORD '%2';\nCOMMIT;\n").arg(user, password), FError))
@@ -148,6 +151,13 @@ bool TTestServer::Start(const QString& folder, const QString& user, const QStrin
   env.insert(QStringLiteral("FIREBIRD_LOCK"), folder + QStringLiteral("/lock"));
   FImpl->Process.setProcessEnvironment(env);
   FImpl->Process.setProcessChannelMode(QProcess::MergedChannels);
+  // The server ends with the test program even when that is killed or crashes before Stop: no server is
+  // left listening after a failed run.
+  const pid_t parent = getpid();
+  FImpl->Process.setChildProcessModifier([parent] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+  });
   // A port found free may be taken before the server binds it: then the server ends, and another is tried.
   for (int attempt = 0; attempt < 3; ++attempt) {
     FPort = FreeLoopbackPort();

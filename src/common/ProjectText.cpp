@@ -125,7 +125,9 @@ void PassOverRest(TStream* stream, int depth) {
   const int64_t size = stream->GetSize();
   QString line;
   while (depth > 0 && stream->GetPosition() < size) {
+    const int64_t before = stream->GetPosition();
     ReadStreamLine(stream, line);
+    if (stream->GetPosition() == before) break;  // the stream delivers no more than this
     const QStringView v = TrimLeading(line);
     if (v.isEmpty() || v[0] != u'[') continue;
     const QStringView rest = v.mid(1);
@@ -184,7 +186,9 @@ void SkipBlock(TStream* stream) {
   int depth = 1;
   QString line;
   while (depth > 0 && stream->GetPosition() < size) {
+    const int64_t before = stream->GetPosition();
     reader.Read(line);
+    if (stream->GetPosition() == before) break;  // the stream delivers no more than this
     qsizetype i = 0;
     while (i < line.size() && line[i] == u' ') ++i;
     if (i >= line.size() || line[i] != u'[') continue;
@@ -205,7 +209,11 @@ void TBaseObject::ReadBlock(TStream* stream) {
   int64_t childStart = -1;  // where the child being read begins, while ReadChild runs
   try {
     for (;;) {
+      const int64_t before = stream->GetPosition();
       reader.Read(line);
+      // A stream that delivers less than its size says (a file cut short while it is read, a failing
+      // source) would otherwise hand out empty lines for ever.
+      if (stream->GetPosition() == before) break;
       const QStringView v = TrimLeading(line);
       bool finished = false;
       if (!v.isEmpty()) {

@@ -3,6 +3,8 @@
 #include "common/Utils.h"
 #include "platform/shell/Shell.h"
 
+#include <QDir>
+
 namespace {
 
 struct TPathMacro {
@@ -21,11 +23,14 @@ constexpr TPathMacro kPathMacros[] = {
 }  // namespace
 
 bool ShellOpenFile(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+  // A relative path names a file under the current folder. It is made absolute first: the opener takes a
+  // relative name as one inside the working folder, and the working folder is the path's own folder.
+  const QString file = path.isEmpty() || path.startsWith(u'/') ? path : QDir::current().absoluteFilePath(path);
+  const qsizetype slash = file.lastIndexOf(u'/');
+  const QString folder = slash < 0 ? QString() : file.left(slash + 1);
   // The desktop associates one application with each type of file, so there is only the one way to open
   // it; the error is that of the opener.
-  const int error = ShellOpenTarget(path, folder);
+  const int error = ShellOpenTarget(file, folder);
   if (error == 0) return true;
   ShowSystemError(error);
   return false;

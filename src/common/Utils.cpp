@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -103,6 +104,16 @@ class TBoxWindowState {
 }  // namespace
 
 int ShowMessageBox(const QString& text, const QString& caption, UINT flags) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() != app->thread()) {
+    // A box is a window, and windows live on the user-interface thread only. A box asked for on another
+    // thread (a read error of a content stream on a request thread) is shown there, later; the asking
+    // thread does not wait for it, since it may hold the content lock that the user-interface thread is
+    // waiting for. No button has been pressed yet, so the result is 0.
+    QMetaObject::invokeMethod(
+        app, [text, caption, flags] { ShowMessageBox(text, caption, flags); }, Qt::QueuedConnection);
+    return 0;
+  }
   TApplicationHost& host = ApplicationHost();
   const HWND active = host.ActiveFormWindow();
   const HWND application = host.ApplicationWindow();

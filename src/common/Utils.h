@@ -54,7 +54,9 @@ class TApplicationHost {
 void SetApplicationHost(TApplicationHost* host);
 TApplicationHost& ApplicationHost();
 
-// The program's message box; every variant returns the button pressed.
+// The program's message box; every variant returns the button pressed. Called on another thread than the
+// user-interface thread, the box is handed to that thread and shown there by its event loop; the call
+// returns 0 at once (no button pressed), so AskYesNo is false there.
 int ShowMessageBox(const QString& text, const QString& caption, UINT flags);
 bool AskYesNo(const QString& text, const QString& caption);
 int ShowMessageBoxResCaption(const QString& text, int captionId, UINT flags);

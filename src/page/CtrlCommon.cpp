@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 using namespace Gdiplus;
 
@@ -64,6 +65,28 @@ constexpr std::array<TButtonAction, 2> kButtonActions = {{
     {u"Corregir", 32849, 140},
 }};
 
+// One of the program's drawn cursors (resources 2010 to 2015); null when it cannot be made.
+HCURSOR MakeProgramCursor(int id) {
+  CursorPicture picture;
+  if (!LoadCursorPicture(id, &picture)) return nullptr;
+  const int w = static_cast<int>(picture.image->GetWidth());
+  const int h = static_cast<int>(picture.image->GetHeight());
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      Color c;
+      picture.image->GetPixel(x, y, &c);
+      pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = c.GetValue();
+    }
+  }
+  return CreateCursorFromPixels(w, h, pixels.data(), picture.hotX, picture.hotY);
+}
+
+void FreeProgramCursor(HCURSOR& cursor) {
+  if (cursor) DestroyCursor(cursor);
+  cursor = nullptr;
+}
+
 const TButtonAction* FindButtonAction(const QString& word) {
   // Searched from the last row to the first, as the table was always read.
   for (auto it = kButtonActions.rbegin(); it != kButtonActions.rend(); ++it) {
@@ -89,8 +112,11 @@ void InitControlResources() {
   GdiplusStart();
   ClearFrameCache();
   ArrowCursor = LoadCursorW(nullptr, IDC_ARROW);
-  // FIXME: the window layer makes cursors only from the system shapes; the five cursors drawn for the
-  // program (resources 2010 to 2015) stay null until it can make one from a picture.
+  HandCursor = MakeProgramCursor(2010);
+  ReadingPointCursor = MakeProgramCursor(2012);
+  NoteCursor = MakeProgramCursor(2013);
+  PanCursor = MakeProgramCursor(2014);
+  PanDragCursor = MakeProgramCursor(2015);
   GeoDotImage1 = LoadImageFromResource(nullptr, 2004, RT_RCDATA_RES).release();
   GeoDotImage2 = LoadImageFromResource(nullptr, 2005, RT_RCDATA_RES).release();
   BlackBrush = new SolidBrush(Color(0xFF000000));
@@ -110,7 +136,12 @@ void FreeControlResources() {
   if (InitCount <= 0 || --InitCount > 0) return;
   // Harmless when the main form has released already; a user still counted keeps its language and skin.
   ReleaseLanguageAndStyles();
-  ArrowCursor = HandCursor = ReadingPointCursor = NoteCursor = PanCursor = PanDragCursor = nullptr;
+  FreeProgramCursor(HandCursor);
+  FreeProgramCursor(ReadingPointCursor);
+  FreeProgramCursor(NoteCursor);
+  FreeProgramCursor(PanCursor);
+  FreeProgramCursor(PanDragCursor);
+  ArrowCursor = nullptr;  // a system shape: not freed
   FreeShared(GeoDotImage1);
   FreeShared(GeoDotImage2);
   FreeShared(SmallBoldFont);

@@ -7,6 +7,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/Controls.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Gdiplus;
@@ -170,7 +171,11 @@ void TCtrlObject::Paint(Graphics* g, int originX, int originY, uint16_t /*layer*
   int b = FTop - originY;
   int c = a + FWidth;
   int d = b + FHeight;
-  for (int i = 0; i < FBrdSize; ++i) {
+  // From ring max(Width, Height) on, every line lies outside the control's rectangle: a stored border
+  // size beyond that (a damaged block) only draws outside the control, so painting stops there instead
+  // of drawing up to two thousand million rings.
+  const int rings = std::min(FBrdSize, std::max({FWidth, FHeight, 0}));
+  for (int i = 0; i < rings; ++i) {
     --d;
     --c;
     g->DrawLine(LightBorderPen, a, d, a, b);

@@ -235,7 +235,11 @@ bool TCtrlTrackBar::MouseMove(int x, int y) {
   if (FMouseLocked) return false;
   if (FPressed && FTrackLength > 0) {
     const int64_t delta = FHorzBar ? int64_t(x) - FPressX : int64_t(FPressY) - y;
-    SetPosition(FPressPosition + TrackPositionAt(delta, FMin, FMax, FTrackLength));
+    // The dragged distance may already be saturated: the sum saturates too instead of overflowing.
+    int64_t position = 0;
+    if (__builtin_add_overflow(FPressPosition, TrackPositionAt(delta, FMin, FMax, FTrackLength), &position))
+      position = delta > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    SetPosition(position);
     NotifyChange(tkDrag);
     UpdateThumbState(x, y);
     return true;

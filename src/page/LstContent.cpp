@@ -305,9 +305,8 @@ void TLstContent::RemoveControl(TCtrlObject* control, bool free) {
   } else if (inPage) {
     Page()->ForgetControl(control);
     Page()->Remove(control, free);
-  } else if (free) {
-    delete control;
   }
+  // A control in neither list (a band's, or one not shown) belongs to someone else and is left alone.
 }
 
 TCtrlObject* TLstContent::FindOverlayControl(const QString& className, int code) {

@@ -78,6 +78,7 @@ std::unique_ptr<TWndBase> TWndBase::CreateForHandle(HWND handle) {
 
 TWndBase::~TWndBase() {
   FDestroying = true;
+  if (FModalGone != nullptr) *FModalGone = true;
   FHotControl = nullptr;
   // Only a binding of our own is cleared: a wrapped window's user data belongs to whoever made it.
   if (FHandle != nullptr && GetWindowLongPtrW(FHandle, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
@@ -670,29 +671,48 @@ int TWndBase::ShowModal() {
     ReleaseCapture();
   }
   TApplication* app = Application();
+  // A handler may destroy this window (and free the object) while the loop runs, for instance when its
+  // owner goes: the loop then ends with 2 and touches nothing of the object.
+  bool gone = false;
+  bool* outerGone = FModalGone;
+  FModalGone = &gone;
   // The owner comes back enabled and active, and this window hides, also when the loop raises.
   struct Restore {
     TWndBase* self;
     TWndBase* parent;
     HWND parentHandle;
     TApplication* app;
+    const bool& gone;
+    bool* outerGone;
     bool started = false;
     ~Restore() {
       if (started) app->ModalFinished();
-      if (parent != nullptr) parent->SetEnabled(true);
-      else if (parentHandle != nullptr && IsWindow(parentHandle)) EnableWindow(parentHandle, TRUE);
+      // A parent freed with this window has lost its native window too.
+      if (parent != nullptr) {
+        if (!gone || IsWindow(parentHandle)) parent->SetEnabled(true);
+      } else if (parentHandle != nullptr && IsWindow(parentHandle)) {
+        EnableWindow(parentHandle, TRUE);
+      }
       if (parentHandle != nullptr && IsWindow(parentHandle)) SetActiveWindow(parentHandle);
+      if (gone) {
+        if (outerGone != nullptr) *outerGone = true;
+        return;
+      }
+      self->FModalGone = outerGone;
       self->Show(false);
     }
-  } restore{this, parent, parentHandle, app};
+  } restore{this, parent, parentHandle, app, gone, outerGone};
   restore.started = true;
   app->ModalStarted();
   FModalResult = 0;
+  int result = 0;
   do {
     app->HandleMessage();
+    if (gone) return 2;
     if (app->Terminated()) FModalResult = 2;
-  } while (FModalResult == 0);
-  return FModalResult;
+    result = FModalResult;
+  } while (result == 0);
+  return result;
 }
 
 void TWndBase::HandleCommand(TActionBase* action) {
@@ -700,6 +720,7 @@ void TWndBase::HandleCommand(TActionBase* action) {
 }
 
 void TWndBase::DispatchCommand(TActionBase* action) {
+  if (action == nullptr) return;  // no record (a bare message 1074): nothing to hand on
   std::unique_ptr<TActionBase> owned(action);  // deleted once, also when a handler raises
   HandleCommand(action);
 }

@@ -124,7 +124,8 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
   // The background colour as an opaque ARGB value.
   virtual uint32_t GetBackColor();
   virtual void BringToFront();
-  // Runs the window modally: returns the modal result, 2 when the application terminates meanwhile.
+  // Runs the window modally: returns the modal result, 2 when the application terminates meanwhile or the
+  // window is destroyed during the loop (the object is gone then).
   virtual int ShowModal();
   // Passes the record to the parent; without a parent the record goes nowhere.
   virtual void HandleCommand(TActionBase* action);
@@ -252,6 +253,7 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
   bool FPressed = false;
   bool FDragAllowed = false;
   bool FDestroying = false;
+  bool* FModalGone = nullptr;  // set by the destructor while ShowModal runs on this object
 };
 
 // A window that paints through a 24-bit back buffer kept between paints and remade after a resize.

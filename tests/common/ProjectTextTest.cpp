@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <future>
 #include <limits>
+#include <thread>
 
 using samples::StreamOf;
 using samples::TRecorder;
@@ -319,6 +325,51 @@ TEST(ProjectText, FailingChildReaderEndsTheBlockAndLeavesTheParentIntact) {
   EXPECT_EQ(inner.Value(QStringLiteral("NotRead")), QStringLiteral("<missing>"));
   EXPECT_EQ(inner.Value(QStringLiteral("Y")), QStringLiteral("<missing>"));
   EXPECT_EQ(r.Value(QStringLiteral("After")), QStringLiteral("3"));
+}
+
+// A stream that says it is longer than what it can deliver, as a file cut short while it is read does.
+class TCutShortStream : public TStream {
+ public:
+  explicit TCutShortStream(QByteArray bytes) : FBytes(std::move(bytes)) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    const int64_t n = std::clamp<int64_t>(FBytes.size() - FPosition, 0, count);
+    std::memcpy(buffer, FBytes.constData() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    FPosition = origin == soBeginning ? offset : (origin == soCurrent ? FPosition + offset : GetSize() + offset);
+    return FPosition;
+  }
+  int64_t GetSize() override { return FBytes.size() + 100; }
+
+ private:
+  QByteArray FBytes;
+  int64_t FPosition = 0;
+};
+
+TEST(ProjectText, StreamThatEndsBeforeItsSizeEndsTheReading) {
+  // Read on a thread of its own, so that a reader that keeps waiting for the missing bytes fails the test
+  // instead of hanging it.
+  const QString text = QStringLiteral("[TRecorder]\r\n   A=1\r\n   [TUnknown]\r\n      [TDeeper]\r\n      B=2");
+  std::promise<std::pair<QString, int64_t>> done;
+  std::future<std::pair<QString, int64_t>> result = done.get_future();
+  std::thread([&done, text] {
+    TCutShortStream stream(Utf16Le(text));
+    TRecorder r;
+    TLoadObject loader;
+    loader.SetTarget(&r);
+    loader.ReadBlock(&stream);
+    done.set_value({r.Value(QStringLiteral("A")), stream.GetPosition()});
+  }).detach();
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading a stream that ends before its size never finishes";
+    std::_Exit(1);  // the reader thread cannot be stopped
+  }
+  const auto [a, position] = result.get();
+  EXPECT_EQ(a, QStringLiteral("1"));
+  EXPECT_EQ(position, text.size() * 2);
 }
 
 TEST(ProjectText, LoaderReadsOnlyBlocksOfTheTargetsClass) {

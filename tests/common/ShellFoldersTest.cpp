@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -155,6 +156,21 @@ TEST_F(FakeOpener, OpensWithTheFileAsOneArgumentInItsFolder) {
   testsupport::WriteFileBytes(file, "%PDF");
   EXPECT_TRUE(ShellOpenFile(file));
   EXPECT_EQ(QString::fromLocal8Bit(testsupport::ReadFileBytes(Log())), FDocs.Path() + u'\n' + file + u'\n');
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(FakeOpener, RelativePathOpensThatFileInItsFolder) {
+  const auto path = Install(0);
+  CreateFolderPath(FDocs.File(QStringLiteral("sub")));
+  const QString file = FDocs.File(QStringLiteral("sub/a.pdf"));
+  testsupport::WriteFileBytes(file, "%PDF");
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(FDocs.Path()));
+  const bool opened = ShellOpenFile(QStringLiteral("sub/a.pdf"));
+  QDir::setCurrent(saved);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(QString::fromLocal8Bit(testsupport::ReadFileBytes(Log())),
+            FDocs.File(QStringLiteral("sub")) + u'\n' + file + u'\n');
   EXPECT_TRUE(gBoxes.empty());
 }
 

@@ -22,6 +22,9 @@ class SqlUtilsTest : public testing::Test {
         path, {QStringLiteral("CREATE TABLE item (codigo INTEGER NOT NULL PRIMARY KEY, nombre VARCHAR(40), "
                               "opciones INTEGER, contenido BLOB SUB_TYPE BINARY);")});
     database.SetDatabaseName(path);
+    // The table's owner: without a login the embedded engine takes the OS user's name, which has no rights
+    // on it unless the tests run as root.
+    database.Params().SetValue(QStringLiteral("user_name"), QStringLiteral("SYSDBA"));
     database.Params().SetValue(QStringLiteral("lc_ctype"), QStringLiteral("UTF8"));
     database.SetDefaultTransaction(&transaction);
     database.Open();

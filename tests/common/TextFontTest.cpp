@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Gdiplus;
 using Gdiplus::Rect;
 using Gdiplus::Color;
@@ -31,6 +33,37 @@ TEST(TextFontTest, DefaultFontKeepsItsPixelSizeAtAnyScreenResolution) {
     EXPECT_EQ(font->Family().GetFamilyName(), QStringLiteral("Arial"));
     EXPECT_EQ(f.GetFont(), font);  // cached
   }
+}
+
+// The ink box of "H" drawn with the font of a default TTextFont on a canvas of the given resolution,
+// while the screen reports screenDpi.
+Gdiplus::Rect InkOfH(int screenDpi, float canvasDpi, bool rawPoints) {
+  ScreenDpi dpi(screenDpi);
+  Bitmap bmp(120, 60, PixelFormat24bppRGB);
+  bmp.SetResolution(canvasDpi, canvasDpi);  // before the graphics, which takes its resolution
+  Graphics g(&bmp);
+  g.Clear(Color(255, 255, 255));
+  TTextFont f;
+  Font raw(QStringLiteral("Arial"), 10, FontStyleRegular, UnitPoint);
+  g.DrawString(QStringLiteral("H"), -1, rawPoints ? &raw : f.GetFont(), PointF(10, 5), f.GetBrush());
+  int x0 = 1000, y0 = 1000, x1 = -1, y1 = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (drawing::At(bmp, x, y).GetR() < 128) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+  return Gdiplus::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+TEST(TextFontTest, TenPointsOnA120DpiScreenDrawAsManyPixelsAsAt96) {
+  const Gdiplus::Rect at96 = InkOfH(96, 96, false);
+  const Gdiplus::Rect at120 = InkOfH(120, 120, false);
+  ASSERT_GT(at96.Height, 5);
+  EXPECT_NEAR(at120.Height, at96.Height, 1);
+  EXPECT_NEAR(at120.Width, at96.Width, 1);
+  // A plain 10-point font on the same 120 dpi surface is a quarter larger.
+  const Gdiplus::Rect plain = InkOfH(120, 120, true);
+  EXPECT_GE(plain.Height, at96.Height + 2);
 }
 
 TEST(TextFontTest, BlockWithIndexModeAndSizeGivesTheSmallFont) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <vector>
 
@@ -63,6 +64,21 @@ TEST_F(MessageBoxHook, AskYesNoIsTrueOnlyForYes) {
   EXPECT_EQ(gCalls.back().flags, 0x24u);
   gAnswer = IDNO;
   EXPECT_FALSE(AskYesNo(QStringLiteral("¿Seguro?"), QStringLiteral("Pregunta")));
+}
+
+TEST_F(MessageBoxHook, BoxOfAnotherThreadIsShownOnTheUserInterfaceThread) {
+  // The other thread must not wait for the box: it may hold a lock the user-interface thread waits for.
+  int result = -1;
+  std::thread other(
+      [&] { result = ShowMessageBox(QStringLiteral("read failed"), QStringLiteral("Error"), MB_ICONERROR); });
+  other.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(gCalls.empty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].text, QStringLiteral("read failed"));
+  EXPECT_EQ(gCalls[0].caption, QStringLiteral("Error"));
+  EXPECT_EQ(gCalls[0].flags, static_cast<UINT>(MB_ICONERROR));
 }
 
 TEST(FormatResText, ReplacesEachPlaceholder) {

@@ -43,6 +43,7 @@ class DataModule : public testing::Test {
     for (const auto& [path, version] : {std::pair{files.Book, book}, std::pair{files.User, user}}) {
       TIBDatabase database;
       database.SetDatabaseName(path);
+      database.Params().SetValue(QStringLiteral("user_name"), QStringLiteral("SYSDBA"));  // the schema's owner
       database.Open();
       database.ExecuteImmediate(QStringLiteral("SET GENERATOR gen_version TO %1").arg(version));
     }

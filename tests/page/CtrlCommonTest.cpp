@@ -36,8 +36,15 @@ TEST_F(CtrlCommonTest, SharedObjectsCarryTheirColoursAndStyles) {
   ASSERT_NE(GeoDotImage1, nullptr);
   EXPECT_EQ(GeoDotImage1->GetWidth(), 12u);
   EXPECT_NE(ArrowCursor, nullptr);
+  // The program's own drawn cursors exist beside the system arrow and are freed with the resources.
+  for (HCURSOR cursor : {HandCursor, ReadingPointCursor, NoteCursor, PanCursor, PanDragCursor}) {
+    EXPECT_NE(cursor, nullptr);
+    EXPECT_NE(cursor, ArrowCursor);
+  }
+  EXPECT_NE(HandCursor, PanCursor);
   FreeControlResources();
   EXPECT_NE(BlackBrush, nullptr);  // the outer user still holds them
+  EXPECT_NE(HandCursor, nullptr);
 }
 
 TEST_F(CtrlCommonTest, FoldAccentsFoldsGraveAndAcuteOnly) {

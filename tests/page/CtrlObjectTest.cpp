@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 using namespace Gdiplus;
 
 namespace {
@@ -265,6 +268,20 @@ TEST_F(CtrlObjectTest, RaisedBorderIsLightTopLeftAndDarkBottomRight) {
   EXPECT_EQ(testpage::PixelAt(bmp, 48, 30), 0xFF808080u);
   EXPECT_EQ(testpage::PixelAt(bmp, 30, 30), 0xFFFFFFFFu);  // nothing is filled
   EXPECT_EQ(testpage::PixelAt(bmp, 50, 30), 0xFFFFFFFFu);
+
+  // A damaged border size paints, at once, what the control's own rectangle shows of it.
+  const auto paintWithBorder = [&](int size) {
+    c.SetBrdSize(size);
+    g.Clear(Color(0xFFFFFFFF));
+    c.PaintControl(&g, 10, 10, clLayerMiddle);
+    std::vector<uint32_t> inside;
+    for (int y = 20; y < 40; ++y)
+      for (int x = 10; x < 50; ++x) inside.push_back(testpage::PixelAt(bmp, x, y));
+    return inside;
+  };
+  const std::vector<uint32_t> widest = paintWithBorder(40);
+  EXPECT_EQ(paintWithBorder(std::numeric_limits<int>::max()), widest);
+  EXPECT_EQ(paintWithBorder(41), widest);
 }
 
 }  // namespace

@@ -165,6 +165,22 @@ TEST_F(TrackFixture, CommandCarriesTheWhole64BitPosition) {
   EXPECT_EQ(events[1].first, hours / 2);
 }
 
+TEST_F(TrackFixture, DragsNearTheEndsOfTheWhole64BitRangeStopAtThem) {
+  // A drag over a range as large as the position type: the press position plus the dragged distance
+  // must saturate at the ends instead of overflowing.
+  bar.SetMax(kMax64);
+  bar.SetPosition(kMax64 - 10);  // thumb at the end of the track
+  bar.MouseDown(245, 5);
+  bar.MouseMove(345, 5);
+  EXPECT_EQ(bar.GetPosition(), kMax64);
+  bar.MouseUp(345, 5);
+  bar.SetPosition(0);
+  bar.MouseDown(45, 5);
+  bar.MouseMove(-400, 5);
+  EXPECT_EQ(bar.GetPosition(), 0);
+  bar.MouseUp(-400, 5);
+}
+
 TEST_F(TrackFixture, LockedOrWithoutThumbIgnoresTheMouse) {
   bar.SetMouseLocked(true);
   EXPECT_FALSE(bar.MouseDown(145, 5));

@@ -84,6 +84,14 @@ TEST_F(CommandTest, PostedRecordIsFreedWhenItsWindowDiesFirstAndRefusedWithoutAW
   EXPECT_EQ(deleted, 2);
 }
 
+TEST_F(CommandTest, NoRecordReachesNoHandler) {
+  TopWindow* top = NewTop();
+  top->DispatchCommand(nullptr);
+  ASSERT_TRUE(PostMessageW(top->GetHandle(), WM_POSTCOMMAND, 0, 0));
+  Application()->ProcessMessages();
+  EXPECT_TRUE(top->Commands.empty());
+}
+
 TEST_F(CommandTest, SendCommandMakesARecordFromTheWindow) {
   TopWindow* top = NewTop();
   intptr_t param = 0;

@@ -252,6 +252,32 @@ TEST_F(WndBaseTest, ShowModalReturnsTwoOnTerminateAndGivesTheOwnerBackItsInput) 
   EXPECT_EQ(Application()->ModalLevel(), 0);
 }
 
+TEST_F(WndBaseTest, ShowModalEndsWithTwoWhenItsWindowIsDestroyedDuringTheLoop) {
+  TopWindow* owner = NewTop(0, 0, 300, 300);
+  auto* dialog = new TopWindow;  // freed with its native window, inside the loop
+  dialog->SetVisible(false);
+  owner->InsertWindow(dialog);
+  dialog->OnCommand = [dialog](TActionBase*) { dialog->DestroyHandle(); };
+  dialog->GetHandle();
+  dialog->PostCommand(new TActionBase(dialog, 1));
+  EXPECT_EQ(dialog->ShowModal(), 2);
+  EXPECT_EQ(owner->Windows()->Count(), 0);
+  EXPECT_TRUE(owner->Enabled());
+  EXPECT_TRUE(IsWindowEnabled(owner->GetHandle()));
+  EXPECT_EQ(Application()->ModalLevel(), 0);
+
+  // The owner's own destruction takes the dialog with it.
+  auto* second = new TopWindow;
+  second->SetVisible(false);
+  owner->InsertWindow(second);
+  second->OnCommand = [owner](TActionBase*) { owner->DestroyHandle(); };
+  second->GetHandle();
+  second->PostCommand(new TActionBase(second, 1));
+  EXPECT_EQ(second->ShowModal(), 2);
+  FTops.clear();
+  EXPECT_EQ(Application()->ModalLevel(), 0);
+}
+
 TEST_F(WndBaseTest, SystemCloseDoesNotCloseAShellWindow) {
   TopWindow* top = NewTop(0, 0, 50, 50);
   HWND h = top->GetHandle();

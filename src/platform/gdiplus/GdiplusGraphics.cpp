@@ -808,12 +808,14 @@ namespace {
 struct LaidOutText {
   QString text;
   std::unique_ptr<QTextLayout> layout;
-  std::vector<QPointF> linePos;  // top-left of each line's glyphs, in world units
+  // Layout units are world units divided by scale (see Layout).
+  qreal scale = 1;
+  std::vector<QPointF> linePos;  // top-left of each line's glyphs, in layout units
   std::vector<qreal> lineWidth;
   int lines = 0;
   int fitted = 0;
-  qreal lineSpacing = 0;
-  QRectF box;
+  qreal lineSpacing = 0;  // in layout units
+  QRectF box;             // in world units
   bool clip = false;
   QRectF clipRect;
 };
@@ -830,9 +832,18 @@ StringAlignment Flip(StringAlignment a) {
   return a == StringAlignmentNear ? StringAlignmentFar : a == StringAlignmentFar ? StringAlignmentNear : a;
 }
 
-LaidOutText Layout(const QString& source, int length, const Font& font, const RectF& rect, const StringFormat* format,
-                   const Graphics::Data& g) {
+LaidOutText Layout(const QString& source, int length, const Font& font, const RectF& worldRect,
+                   const StringFormat* format, const Graphics::Data& g) {
   LaidOutText out;
+  // Qt loads fonts at whole pixel sizes only (10 points at 96 dpi would become 13 pixels instead of
+  // 13.33). The text is laid out at the nearest whole em size and scaled by what remains, so that it
+  // keeps the size asked for.
+  const qreal worldEm = EmInWorld(font, g);
+  const qreal em = std::max<qreal>(1, std::round(worldEm));
+  const qreal scale = worldEm > 0 ? worldEm / em : 1;
+  out.scale = scale;
+  const RectF rect(REAL(worldRect.X / scale), REAL(worldRect.Y / scale), REAL(worldRect.Width / scale),
+                   REAL(worldRect.Height / scale));
   const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
   QString text = length < 0 ? source : source.left(length);
   if (fmt->GetHotkeyPrefix() != HotkeyPrefixNone) {
@@ -874,7 +885,6 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
   out.text = text;
 
   const int flags = fmt->GetFormatFlags();
-  const qreal em = EmInWorld(font, g);
   const FontFamily& fam = font.Family();
   const qreal emUnits = std::max<int>(1, fam.GetEmHeight(font.GetStyle()));
   out.lineSpacing = fam.IsAvailable() ? em * fam.GetLineSpacing(font.GetStyle()) / emUnits : em * 1.15;
@@ -895,9 +905,9 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
   if (flags & StringFormatFlagsMeasureTrailingSpaces) opt.setFlags(QTextOption::IncludeTrailingSpaces);
   if (!fmt->TabStops().empty()) {
     QList<qreal> stops;
-    qreal pos = fmt->FirstTabOffset();
+    qreal pos = fmt->FirstTabOffset() / scale;
     for (REAL t : fmt->TabStops()) {
-      pos += t;
+      pos += t / scale;
       stops.append(pos);
     }
     opt.setTabArray(stops);
@@ -984,14 +994,15 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
     maxX = std::max(maxX, x + w + pad);
   }
   if (out.lines == 0)
-    out.box = QRectF(rect.X, rect.Y, 0, 0);
+    out.box = QRectF(worldRect.X, worldRect.Y, 0, 0);
   else {
     qreal h = total;
     if (rect.Height > 0 && h > rect.Height) h = rect.Height;
-    out.box = QRectF(minX, std::max<qreal>(top, rect.Height > 0 ? rect.Y : top), maxX - minX, h);
+    const QRectF box(minX, std::max<qreal>(top, rect.Height > 0 ? rect.Y : top), maxX - minX, h);
+    out.box = QRectF(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale);
   }
-  out.clip = rect.Width > 0 && rect.Height > 0 && !(flags & StringFormatFlagsNoClip);
-  out.clipRect = ToQRectF(rect);
+  out.clip = worldRect.Width > 0 && worldRect.Height > 0 && !(flags & StringFormatFlagsNoClip);
+  out.clipRect = ToQRectF(worldRect);
   return out;
 }
 
@@ -1008,6 +1019,7 @@ Status Graphics::DrawString(const QString& text, int length, const Font* font, c
   p->save();
   if (t.clip) p->setClipRect(t.clipRect, Qt::IntersectClip);
   p->setPen(QPen(brush->GetCache()->brush, 0));
+  p->scale(t.scale, t.scale);
   for (int i = 0; i < t.lines; ++i) t.layout->lineAt(i).draw(p, t.linePos[size_t(i)]);
   p->restore();
   return Ok;
@@ -1049,8 +1061,8 @@ Status Graphics::MeasureCharacterRanges(const QString& text, int length, const F
       if (a >= b) continue;
       qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
       QPointF pos = t.linePos[size_t(i)];
-      RectF rr(REAL(pos.x() + std::min(x1, x2)), REAL(pos.y() + i * t.lineSpacing), REAL(std::fabs(x2 - x1)),
-               REAL(t.lineSpacing));
+      RectF rr(REAL((pos.x() + std::min(x1, x2)) * t.scale), REAL((pos.y() + i * t.lineSpacing) * t.scale),
+               REAL(std::fabs(x2 - x1) * t.scale), REAL(t.lineSpacing * t.scale));
       regions[r].Union(rr);
     }
   }

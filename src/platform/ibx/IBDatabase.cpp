@@ -12,9 +12,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <mutex>
 
+#include <langinfo.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +48,16 @@ QString MakeLockFolder() {
   QTemporaryDir fresh(QDir::tempPath() + QStringLiteral("/voziv-firebird-XXXXXX"));
   fresh.setAutoRemove(false);
   return fresh.isValid() ? fresh.path() : QString();
+}
+
+// The client library turns database file names from UTF-8 into the character set of the C library's
+// LC_CTYPE locale before it opens them. File names are UTF-8 here whatever the locale says (the class
+// library encodes them so), and under a locale without UTF-8 ("C", "POSIX", a session started without a
+// language) a name with accents could not be opened at all: the character type is switched to UTF-8 then.
+void UseUtf8FileNames() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0)) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
 // The DPB tags of the parameter names the layer knows.
@@ -92,6 +105,7 @@ namespace ibx_detail {
 IMaster* Master() {
   static IMaster* master = [] {
     EnsureFirebirdLockFolder();
+    UseUtf8FileNames();
     return fb_get_master_interface();
   }();
   return master;

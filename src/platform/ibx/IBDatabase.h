@@ -13,7 +13,9 @@
 // without a database, a transaction that is not active) raises `EIBError` with SQL code 0.
 //
 // Before the first call into the client library the layer sets FIREBIRD_LOCK, when it is unset, to a folder
-// of the user's own, so that a user who is not root can open database files in-process.
+// of the user's own, so that a user who is not root can open database files in-process; and, when the
+// process's LC_CTYPE locale is not UTF-8, it switches LC_CTYPE to C.UTF-8, so that file names (UTF-8, as
+// the class library writes them) reach the file system unchanged.
 //
 // Ownership: the classes own only their engine handles. A database does not own its transactions or
 // statements; when it disconnects it closes the cursors and blob streams still open on it and commits its

@@ -55,7 +55,8 @@ int64_t TStream::CopyFrom(TStream* source, int64_t count) {
 TMemoryStream::~TMemoryStream() = default;
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-  if (count <= 0 || FPosition >= FSize) return 0;
+  // A position before the start (a seek may put it there) reads nothing, as one past the end does.
+  if (count <= 0 || FPosition < 0 || FPosition >= FSize) return 0;
   const int64_t n = std::min(count, FSize - FPosition);
   std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
   FPosition += n;

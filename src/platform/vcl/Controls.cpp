@@ -16,8 +16,17 @@ void RegisterControlClass(WNDPROC proc) {
   RegisterClassExW(&wc);
 }
 
-int ShiftFromKeys(WPARAM keys) {
+// Shift, Ctrl and Alt as of the input being handled.
+int KeyShift() {
   int shift = 0;
+  if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  return shift;
+}
+
+int ShiftFromKeys(WPARAM keys) {
+  int shift = GetKeyState(VK_MENU) < 0 ? ssAlt : 0;  // the mouse message's key state has no Alt
   if (keys & MK_SHIFT) shift |= ssShift;
   if (keys & MK_CONTROL) shift |= ssCtrl;
   if (keys & MK_LBUTTON) shift |= ssLeft;
@@ -245,8 +254,8 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_KEYDOWN:
     case WM_KEYUP: {
       WORD key = static_cast<WORD>(m.WParam);
-      if (m.Msg == WM_KEYDOWN) KeyDown(key, 0);
-      else KeyUp(key, 0);
+      if (m.Msg == WM_KEYDOWN) KeyDown(key, KeyShift());
+      else KeyUp(key, KeyShift());
       if (key != 0) DefaultHandler(m);
       return;
     }

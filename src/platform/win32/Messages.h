@@ -176,6 +176,9 @@ constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr UINT EM_SETLIMITTEXT = 0x00C5;
+// Notification of an edit control to its parent: WM_COMMAND with MAKEWPARAM(control id, EN_CHANGE) and the
+// edit window in lParam, after its text changed (typed, or set with WM_SETTEXT).
+constexpr WORD EN_CHANGE = 0x0300;
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -29,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -45,7 +48,12 @@ struct HBITMAP__ {
 
 struct HCURSOR__ {
   int id;
-  Qt::CursorShape shape;
+  Qt::CursorShape shape;  // Qt::BitmapCursor: a TPictureCursor
+};
+
+// A cursor drawn from a picture (CreateCursorFromPixels).
+struct TPictureCursor : HCURSOR__ {
+  QCursor picture;
 };
 
 namespace {
@@ -97,6 +105,11 @@ HCURSOR gCursor = nullptr;
 bool gCursorKnown = false;
 QPoint gCursorPos;
 QPointer<QWidget> gCursorWidget;
+
+// What GetKeyState reports: the modifiers and buttons of the last input event, the keys held down.
+Qt::KeyboardModifiers gInputMods;
+Qt::MouseButtons gInputButtons;
+std::set<WORD> gKeysDown;
 
 int gDispatchDepth = 0;
 std::vector<QPointer<QWidget>> gGraveyard;
@@ -189,6 +202,19 @@ bool DispatchQueued(MSG& m) {
   }
   --gDispatchDepth;
   return dispatched;
+}
+
+// Runs a call made from a Qt event handler (a focus change, a cursor query) behind the same guard as a
+// dispatched message: the exception goes to the handler, never back into Qt.
+template <typename F>
+void RunGuarded(F&& call) {
+  ++gDispatchDepth;
+  try {
+    call();
+  } catch (...) {
+    ReportException(std::current_exception());
+  }
+  --gDispatchDepth;
 }
 
 bool InputAllowed(WindowData* d) {
@@ -296,6 +322,9 @@ class WindowWidget : public QWidget {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::ClickFocus);
+    // Composed characters (dead keys, compose sequences, input methods) arrive as committed text, which
+    // the platform's input context hands only to widgets that take input-method text.
+    setAttribute(Qt::WA_InputMethodEnabled);
   }
 
   HWND Handle() const { return ToHwnd(FId); }
@@ -319,12 +348,14 @@ class WindowWidget : public QWidget {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: Key(d, static_cast<QKeyEvent*>(e)); return true;
       case QEvent::ShortcutOverride: e->accept(); return true;  // keys reach the window procedure first
+      case QEvent::InputMethod: Commit(d, static_cast<QInputMethodEvent*>(e)); return true;
       case QEvent::FocusIn:
-        if (!gInFocusChange && gFocus != Handle()) SetFocus(Handle());
+        if (!gInFocusChange && gFocus != Handle()) RunGuarded([this] { SetFocus(Handle()); });
         return true;
       case QEvent::FocusOut: return true;
       case QEvent::WindowActivate:
       case QEvent::WindowDeactivate:
+        if (e->type() == QEvent::WindowDeactivate) gKeysDown.clear();  // releases go elsewhere now
         if (isWindow()) Activation(e->type() == QEvent::WindowActivate);
         return QWidget::event(e);
       case QEvent::Close: {
@@ -427,6 +458,8 @@ class WindowWidget : public QWidget {
   }
 
   void Mouse(WindowData* d, QMouseEvent* e) {
+    gInputMods = e->modifiers();
+    gInputButtons = e->buttons();
     const QPoint global = mapToGlobal(e->position().toPoint());
     gCursorPos = global;
     gCursorKnown = true;
@@ -460,13 +493,17 @@ class WindowWidget : public QWidget {
     const LPARAM l = MAKELPARAM(local.x(), local.y());
     if (msg == WM_MOUSEMOVE) {
       // The class cursor comes first; the move handler may then set a cursor of its own.
-      SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, static_cast<int>(msg)));
+      RunGuarded([&] {
+        SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, static_cast<int>(msg)));
+      });
     }
     MSG m{target, msg, KeyState(e->buttons(), e->modifiers()), l, 0, {global.x(), global.y()}};
     DispatchQueued(m);
   }
 
   void Wheel(WindowData* d, QWheelEvent* e) {
+    gInputMods = e->modifiers();
+    gInputButtons = e->buttons();
     const QPoint global = mapToGlobal(e->position().toPoint());
     HWND target = Handle();
     if (Data(gCapture) != nullptr) target = gCapture;
@@ -479,8 +516,11 @@ class WindowWidget : public QWidget {
   }
 
   void Key(WindowData* d, QKeyEvent* e) {
-    if (!InputAllowed(d)) return;
     const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
+    gInputMods = e->modifiers();
+    if (vk != 0 && e->type() == QEvent::KeyPress) gKeysDown.insert(vk);
+    else if (vk != 0 && !e->isAutoRepeat()) gKeysDown.erase(vk);
+    if (!InputAllowed(d)) return;
     const bool alt = (e->modifiers() & Qt::AltModifier) != 0;
     const HWND self = Handle();
     if (e->type() == QEvent::KeyPress) {
@@ -498,10 +538,24 @@ class WindowWidget : public QWidget {
         MSG c{self, alt ? WM_SYSCHAR : WM_CHAR, ch.unicode(), l, 0, {}};
         DispatchQueued(c);
       }
-    } else if (vk != 0) {
+    } else if (vk != 0 && !e->isAutoRepeat()) {
+      // A held key repeats as presses only: the release that some platforms put between two repeats is
+      // not a WM_KEYUP.
       const LPARAM l = static_cast<LPARAM>(1u | (1u << 30) | (1u << 31) | (alt ? (1u << 29) : 0u));
       MSG m{self, alt ? WM_SYSKEYUP : WM_KEYUP, vk, l, 0, {}};
       DispatchQueued(m);
+    }
+  }
+
+  // Text an input method commits becomes the characters of the platform's key translation.
+  void Commit(WindowData* d, QInputMethodEvent* e) {
+    e->accept();
+    if (!InputAllowed(d)) return;
+    const HWND self = Handle();
+    for (QChar ch : e->commitString()) {
+      if (Data(self) == nullptr) break;
+      MSG c{self, WM_CHAR, ch.unicode(), 1, 0, {}};
+      DispatchQueued(c);
     }
   }
 
@@ -860,6 +914,15 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
     if (style & ES_CENTER) d->edit->setAlignment(Qt::AlignCenter);
     else if (style & ES_RIGHT) d->edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     d->widget->setFocusProxy(d->edit);
+    const auto id = reinterpret_cast<uintptr_t>(menu);  // a child window's menu argument is its control id
+    QObject::connect(d->edit, &QLineEdit::textChanged, d->edit, [hwnd, id] {
+      WindowData* e = Data(hwnd);
+      if (e == nullptr || e->destroying || Data(e->parent) == nullptr) return;
+      const HWND owner = e->parent;
+      RunGuarded([&] {
+        SendMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<int>(id), EN_CHANGE), reinterpret_cast<LPARAM>(hwnd));
+      });
+    });
   }
 
   CREATESTRUCTW cs;
@@ -1265,6 +1328,22 @@ HWND SetActiveWindow(HWND hwnd) {
 
 HWND GetActiveWindow() { return IsWindow(gActive) ? gActive : nullptr; }
 
+// ---- Key state ---------------------------------------------------------------------------------------
+
+int16_t GetKeyState(int virtualKey) {
+  bool down = false;
+  switch (virtualKey) {
+    case VK_SHIFT: down = (gInputMods & Qt::ShiftModifier) != 0; break;
+    case VK_CONTROL: down = (gInputMods & Qt::ControlModifier) != 0; break;
+    case VK_MENU: down = (gInputMods & Qt::AltModifier) != 0; break;
+    case VK_LBUTTON: down = (gInputButtons & Qt::LeftButton) != 0; break;
+    case VK_RBUTTON: down = (gInputButtons & Qt::RightButton) != 0; break;
+    case VK_MBUTTON: down = (gInputButtons & Qt::MiddleButton) != 0; break;
+    default: down = virtualKey >= 0 && virtualKey <= 0xFF && gKeysDown.count(static_cast<WORD>(virtualKey)) != 0;
+  }
+  return down ? static_cast<int16_t>(0x8000) : static_cast<int16_t>(0);
+}
+
 // ---- Capture -----------------------------------------------------------------------------------------
 
 HWND SetCapture(HWND hwnd) {
@@ -1512,13 +1591,31 @@ HCURSOR LoadCursorW(HINSTANCE, int id) {
   return nullptr;
 }
 
+HCURSOR CreateCursorFromPixels(int width, int height, const uint32_t* argb, int hotX, int hotY) {
+  if (width <= 0 || height <= 0 || argb == nullptr) return nullptr;
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(argb + static_cast<size_t>(y) * static_cast<size_t>(width), width,
+                reinterpret_cast<uint32_t*>(image.scanLine(y)));
+  }
+  return new TPictureCursor{{0, Qt::BitmapCursor}, QCursor(QPixmap::fromImage(image), hotX, hotY)};
+}
+
+BOOL DestroyCursor(HCURSOR cursor) {
+  if (cursor == nullptr || cursor->shape != Qt::BitmapCursor) return FALSE;
+  if (gCursor == cursor) gCursor = nullptr;
+  delete static_cast<TPictureCursor*>(cursor);
+  return TRUE;
+}
+
 HCURSOR SetCursor(HCURSOR cursor) {
   const HCURSOR old = gCursor;
   gCursor = cursor;
   QWidget* target = gCursorWidget.data();
   if (WindowData* c = Data(gCapture)) target = c->widget;
   if (target != nullptr) {
-    if (cursor != nullptr) target->setCursor(QCursor(cursor->shape));
+    if (cursor != nullptr && cursor->shape == Qt::BitmapCursor) target->setCursor(static_cast<TPictureCursor*>(cursor)->picture);
+    else if (cursor != nullptr) target->setCursor(QCursor(cursor->shape));
     else target->setCursor(QCursor(Qt::BlankCursor));
   }
   return old;

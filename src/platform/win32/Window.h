@@ -171,6 +171,10 @@ HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 
+// The state of a key or mouse button as of the input message being handled (the last one taken from the
+// queue): negative while it is down. VK_SHIFT, VK_CONTROL and VK_MENU follow the modifiers of that input.
+int16_t GetKeyState(int virtualKey);
+
 // Mouse capture: while a window holds it, every mouse message of the program's windows goes to it, in its
 // client coordinates, wherever the pointer is. The window losing it gets WM_CAPTURECHANGED.
 HWND SetCapture(HWND hwnd);
@@ -216,6 +220,12 @@ void AdvanceTimerClock(DWORD ms);
 
 // Cursors. LoadCursorW(nullptr, IDC_...) gives the standard shapes.
 HCURSOR LoadCursorW(HINSTANCE instance, int id);
+// A cursor made from a picture of width x height 32-bit ARGB pixels (rows from the top) with its hot spot,
+// as the program's own cursors are drawn; null for an empty picture. Free it with DestroyCursor.
+HCURSOR CreateCursorFromPixels(int width, int height, const uint32_t* argb, int hotX, int hotY);
+// Frees a cursor made by CreateCursorFromPixels (the standard shapes are not freed); a destroyed cursor
+// that is the current one is no longer current.
+BOOL DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 BOOL GetCursorPos(TPoint* point);

@@ -89,6 +89,25 @@ TEST(TextTest, DefaultFormatPadsAndDropsTrailingSpaces) {
   EXPECT_EQ(empty.Height, 0);
 }
 
+TEST(TextTest, FractionalPixelSizesKeepTheirWidths) {
+  // "Hello" is 4667 of 2048 em units wide in Arial; 10 and 8 points at 96 dpi are 13.33 and 10.67
+  // pixels, sizes the font engine itself cannot load.
+  TextCanvas c(240, 40);
+  RectF box;
+  for (float points : {10.0f, 8.0f, 12.0f}) {
+    Font f(QStringLiteral("Arial"), points, FontStyleRegular, UnitPoint);
+    c.g.MeasureString(QStringLiteral("Hello"), -1, &f, RectF(), StringFormat::GenericTypographic(), &box);
+    EXPECT_NEAR(box.Width, 4667.0 / 2048 * points * 96 / 72, 0.15) << points;
+  }
+  // Drawn text has the measured width too: the last of twenty H ends near 20 advances (1479 units
+  // each) less the H's right side bearing (150 units).
+  Font f(QStringLiteral("Arial"), 10, FontStyleRegular, UnitPoint);
+  SolidBrush black(Color(0, 0, 0));
+  c.g.DrawString(QStringLiteral("HHHHHHHHHHHHHHHHHHHH"), -1, &f, PointF(0, 5), StringFormat::GenericTypographic(), &black);
+  const double em = 10 * 96 / 72.0;
+  EXPECT_NEAR(InkColumns(c.bmp, 0, 40).second, (20 * 1479 - 150) / 2048.0 * em, 2.5);  // 187 at 13 pixels
+}
+
 TEST(TextTest, WrappingLinesAndLimits) {
   TextCanvas c;
   Font f(QStringLiteral("Arial"), 12, FontStyleRegular, UnitPixel);

@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <memory>
 
@@ -357,6 +362,45 @@ TEST(FirebirdLock, SetToAFolderOfTheUsersOwn) {
   EXPECT_FALSE(folder.isEmpty());
   EXPECT_EQ(QString::fromLocal8Bit(qgetenv("FIREBIRD_LOCK")), folder);
   EXPECT_EQ(EnsureFirebirdLockFolder(), folder);  // set once, then kept
+}
+
+// Run by the test below in a process of its own, started in the "C" locale: a database in a folder whose
+// name has accents is created, closed and opened again.
+TEST(IBDatabaseInCLocale, DISABLED_FolderWithAccents) {
+  const QByteArray folder = qgetenv("VOZIV_ACCENTED_FOLDER");
+  ASSERT_FALSE(folder.isEmpty());
+  const QString path = QString::fromUtf8(folder) + QStringLiteral("/libro.fdb");
+  TIBDatabase database;
+  database.SetDatabaseName(path);
+  database.Params().SetValue(QStringLiteral("user_name"), QStringLiteral("SYSDBA"));
+  database.CreateDatabase();
+  database.Close();
+  database.Open();
+  EXPECT_TRUE(database.Connected());
+  EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST(IBDatabase, FileNamesWithAccentsOpenInAnyLocale) {
+  TempDir dir;
+  const QString folder = dir.File(QStringLiteral("Física y Química"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("LANGUAGE"));
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+  env.insert(QStringLiteral("VOZIV_ACCENTED_FOLDER"), folder);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"),
+               QStringLiteral("--gtest_filter=IBDatabaseInCLocale.DISABLED_FolderWithAccents")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QString output = QString::fromUtf8(child.readAll());
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/libro.fdb")));
 }
 
 }  // namespace

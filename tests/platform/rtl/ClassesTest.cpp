@@ -27,6 +27,11 @@ TEST(MemoryStream, ReadWriteSeekAndSize) {
   EXPECT_THROW(s.ReadBuffer(buf, 9), EReadError);
   EXPECT_EQ(s.Seek(-2, soEnd), 7);
   EXPECT_EQ(s.Seek(1, soCurrent), 8);
+  // A seek may go before the start: reading there gives nothing (and touches no memory before the data).
+  EXPECT_EQ(s.Seek(-3, soBeginning), -3);
+  EXPECT_EQ(s.Read(buf, 4), 0);
+  EXPECT_THROW(s.ReadBuffer(buf, 1), EReadError);
+  s.SetPosition(8);
   s.SetSize(2);
   EXPECT_EQ(s.GetPosition(), 2);
   EXPECT_EQ(s.GetSize(), 2);

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -76,6 +77,31 @@ TEST_F(ControlsTest, MouseMessagesReachTheControlsEvents) {
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(downs[0], std::make_pair(12, 34));
   EXPECT_EQ(lastShift, ssShift | ssLeft);
+}
+
+struct KeyControl : TWinControl {
+  using TWinControl::TWinControl;
+  void KeyDown(WORD& key, int shift) override { Downs.emplace_back(key, shift); }
+  std::vector<std::pair<WORD, int>> Downs;
+};
+
+TEST_F(ControlsTest, KeysCarryTheirShiftState) {
+  KeyControl control(nullptr);
+  control.SetParentWindow(FHost);
+  control.SetBounds(0, 0, 100, 100);
+  QWidget* w = WidgetOfWindow(control.Handle());
+  const std::pair<Qt::KeyboardModifiers, int> cases[] = {
+      {Qt::NoModifier, 0},
+      {Qt::ControlModifier, ssCtrl},
+      {Qt::ShiftModifier | Qt::ControlModifier, ssShift | ssCtrl},
+  };
+  for (const auto& [mods, shift] : cases) {
+    QKeyEvent e(QEvent::KeyPress, Qt::Key_Home, mods);
+    QCoreApplication::sendEvent(w, &e);
+    ASSERT_FALSE(control.Downs.empty());
+    EXPECT_EQ(control.Downs.back(), std::make_pair(static_cast<WORD>(VK_HOME), shift));
+  }
+  EXPECT_EQ(control.Downs.size(), 3u);
 }
 
 TEST_F(ControlsTest, ControlOutlivesItsParentWindowAndOwnerFreesWhatItOwns) {

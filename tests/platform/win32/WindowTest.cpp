@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,14 +35,14 @@ struct Logged {
 
 std::vector<Logged> gLog;
 bool gSwallowClose = false;
-bool gThrowOnChar = false;
+UINT gThrowOn = 0;  // a message number whose handling raises
 QThread* gProcThread = nullptr;
 
 LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   gLog.push_back({hwnd, msg, wParam, lParam});
   gProcThread = QThread::currentThread();
   if (msg == WM_SYSCOMMAND && wParam == SC_CLOSE && gSwallowClose) return 0;
-  if (msg == WM_CHAR && gThrowOnChar) throw std::runtime_error("handler failed");
+  if (gThrowOn != 0 && msg == gThrowOn) throw std::runtime_error("handler failed");
   if (msg == WM_USER + 7) return static_cast<LRESULT>(wParam * 2);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -52,7 +58,7 @@ class WindowTest : public testing::Test {
     SetManualTimerClock(true);
     gLog.clear();
     gSwallowClose = false;
-    gThrowOnChar = false;
+    gThrowOn = 0;
   }
   void TearDown() override {
     for (HWND h : FWindows)
@@ -174,6 +180,63 @@ TEST_F(WindowTest, KeysBecomeVirtualKeyCodesAndCharacters) {
   }
 }
 
+TEST_F(WindowTest, KeyStateFollowsTheInputBeingHandled) {
+  HWND hwnd = Top(0, 0, 50, 50);
+  Key(hwnd, QEvent::KeyPress, Qt::Key_PageDown, Qt::ControlModifier, QString());
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  EXPECT_LT(GetKeyState(VK_NEXT), 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_PRIOR), 0);
+  Key(hwnd, QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier, QString());
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  EXPECT_GE(GetKeyState(VK_NEXT), 0);
+  Mouse(hwnd, QEvent::MouseButtonPress, {1, 1}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+  Mouse(hwnd, QEvent::MouseButtonRelease, {1, 1}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+}
+
+TEST_F(WindowTest, ComposedTextArrivesAsCharacters) {
+  HWND hwnd = Top(0, 0, 50, 50);
+  QWidget* w = WidgetOfWindow(hwnd);
+  // The platform's input context composes dead keys only for widgets that say they take its text.
+  QInputMethodQueryEvent query(Qt::ImEnabled);
+  QCoreApplication::sendEvent(w, &query);
+  EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("\u00e1\u00f1"));
+  QCoreApplication::sendEvent(w, &commit);
+  const auto chars = Of(hwnd, WM_CHAR);
+  ASSERT_EQ(chars.size(), 2u);
+  EXPECT_EQ(chars[0].wParam, 0xE1u);
+  EXPECT_EQ(chars[1].wParam, 0xF1u);
+  EXPECT_TRUE(Of(hwnd, WM_KEYDOWN).empty());
+}
+
+TEST_F(WindowTest, AHeldKeyRepeatsAsKeyDownsWithTheRepeatBitAndOneKeyUp) {
+  HWND hwnd = Top(0, 0, 50, 50);
+  QWidget* w = WidgetOfWindow(hwnd);
+  const struct {
+    QEvent::Type type;
+    bool repeat;
+  } events[] = {{QEvent::KeyPress, false},
+                {QEvent::KeyRelease, true},
+                {QEvent::KeyPress, true},
+                {QEvent::KeyRelease, true},
+                {QEvent::KeyPress, true},
+                {QEvent::KeyRelease, false}};
+  for (const auto& ev : events) {
+    QKeyEvent e(ev.type, Qt::Key_Down, Qt::NoModifier, QString(), ev.repeat);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  const auto downs = Of(hwnd, WM_KEYDOWN);
+  ASSERT_EQ(downs.size(), 3u);
+  EXPECT_EQ(downs[0].lParam & (1 << 30), 0);
+  EXPECT_NE(downs[1].lParam & (1 << 30), 0);
+  ASSERT_EQ(Of(hwnd, WM_KEYUP).size(), 1u);
+  EXPECT_EQ(Of(hwnd, WM_KEYUP)[0].wParam, static_cast<WPARAM>(VK_DOWN));
+}
+
 TEST_F(WindowTest, MouseMessagesCarryButtonsAndSignedCoordinatesAndCaptureRedirects) {
   HWND a = Top(100, 100, 50, 50);
   HWND b = Top(10, 10, 50, 50);
@@ -211,6 +274,29 @@ TEST_F(WindowTest, MouseMessagesCarryButtonsAndSignedCoordinatesAndCaptureRedire
   ASSERT_EQ(Of(a, WM_MOUSEWHEEL).size(), 1u);
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Of(a, WM_MOUSEWHEEL)[0].wParam), -120);
   EXPECT_EQ(Of(a, WM_MOUSEWHEEL)[0].lParam, MAKELPARAM(104, 104));
+}
+
+TEST_F(WindowTest, CursorsDrawnFromPixelsShowWithTheirHotSpotUntilDestroyed) {
+  EXPECT_EQ(CreateCursorFromPixels(0, 32, nullptr, 0, 0), nullptr);
+  std::vector<uint32_t> pixels(32 * 32, 0x00000000u);
+  pixels[2 * 32 + 6] = 0xFF000000u;  // the hot pixel of a pointing hand
+  HCURSOR hand = CreateCursorFromPixels(32, 32, pixels.data(), 6, 2);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_FALSE(DestroyCursor(LoadCursorW(nullptr, IDC_ARROW)));  // standard shapes are not freed
+
+  HWND a = Top(10, 10, 50, 50);
+  SetCapture(a);  // the cursor goes to the window that holds the mouse
+  SetCursor(hand);
+  const QCursor shown = WidgetOfWindow(a)->cursor();
+  EXPECT_EQ(shown.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(shown.hotSpot(), QPoint(6, 2));
+  EXPECT_EQ(shown.pixmap().toImage().pixel(6, 2), 0xFF000000u);
+  SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  EXPECT_EQ(WidgetOfWindow(a)->cursor().shape(), Qt::PointingHandCursor);
+
+  SetCursor(hand);
+  EXPECT_TRUE(DestroyCursor(hand));
+  EXPECT_EQ(GetCursor(), nullptr);
 }
 
 TEST_F(WindowTest, DisabledWindowAndItsChildrenGetNoInput) {
@@ -315,6 +401,23 @@ TEST_F(WindowTest, TimersFireOnTheManualClockByIdUntilKilled) {
   EXPECT_TRUE(gLog.empty());
 }
 
+TEST_F(WindowTest, TimersOnTheRealClockFireThroughTheEventLoop) {
+  HWND hwnd = Top(0, 0, 10, 10);
+  SetManualTimerClock(false);
+  SetTimer(hwnd, 7, 5, nullptr);
+  QElapsedTimer waited;
+  waited.start();
+  while (Of(hwnd, WM_TIMER).size() < 2 && waited.elapsed() < 5000) PumpMessages(true);
+  KillTimer(hwnd, 7);
+  SetManualTimerClock(true);
+  const auto ticks = Of(hwnd, WM_TIMER);
+  ASSERT_GE(ticks.size(), 2u);  // it repeats until killed
+  EXPECT_EQ(ticks[0].wParam, 7u);
+  gLog.clear();
+  PumpMessages(false);
+  EXPECT_TRUE(Of(hwnd, WM_TIMER).empty());
+}
+
 TEST_F(WindowTest, ExceptionsFromEventDispatchReachTheHandlerAndNotQt) {
   HWND hwnd = Top(0, 0, 10, 10);
   std::vector<std::string> caught;
@@ -325,11 +428,39 @@ TEST_F(WindowTest, ExceptionsFromEventDispatchReachTheHandlerAndNotQt) {
       caught.push_back(ex.what());
     }
   });
-  gThrowOnChar = true;
-  EXPECT_NO_THROW(Key(hwnd, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
-  ASSERT_EQ(caught.size(), 1u);
-  EXPECT_EQ(caught[0], "handler failed");
+  // Every Qt event that becomes a message: the key's character, the focus Qt gives on a click, the cursor
+  // query of a mouse move, a resize.
+  HWND other = Top(0, 0, 10, 10);
+  SetFocus(other);
+  struct Case {
+    UINT msg;
+    std::function<void()> raise;
+  };
+  const Case cases[] = {
+      {WM_CHAR, [&] { Key(hwnd, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")); }},
+      {WM_SETFOCUS,
+       [&] {
+         QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+         QCoreApplication::sendEvent(WidgetOfWindow(hwnd), &in);
+       }},
+      {WM_SETCURSOR, [&] { Mouse(hwnd, QEvent::MouseMove, {3, 3}, Qt::NoButton, Qt::NoButton); }},
+      {WM_SIZE,
+       [&] {
+         ShowWindow(hwnd, SW_SHOWNA);  // a hidden widget hears of its size only when shown
+         WidgetOfWindow(hwnd)->resize(30, 20);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    caught.clear();
+    gThrowOn = c.msg;
+    EXPECT_NO_THROW(c.raise());
+    gThrowOn = 0;
+    ASSERT_EQ(caught.size(), 1u);
+    EXPECT_EQ(caught[0], "handler failed");
+  }
   // A sent message is a plain call: the exception reaches the sender.
+  gThrowOn = WM_CHAR;
   EXPECT_THROW(SendMessageW(hwnd, WM_CHAR, 'x', 0), std::runtime_error);
 }
 
@@ -461,6 +592,26 @@ TEST_F(WindowTest, EditWindowsHoldTheirText) {
   SendMessageW(edit, EM_SETLIMITTEXT, 3, 0);
   SetWindowTextW(edit, QStringLiteral("abcdef"));
   EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("abc"));
+
+  // Each change, set or typed, is announced to the parent; a failing handler stays out of Qt.
+  gLog.clear();
+  SetWindowTextW(edit, QStringLiteral("x"));
+  QWidget* field = WidgetOfWindow(edit)->focusProxy();
+  ASSERT_NE(field, nullptr);
+  std::vector<std::exception_ptr> caught;
+  SetWindowExceptionHandler([&](std::exception_ptr e) { caught.push_back(e); });
+  gThrowOn = WM_COMMAND;
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+  EXPECT_NO_THROW(QCoreApplication::sendEvent(field, &typed));
+  gThrowOn = 0;
+  EXPECT_EQ(GetWindowTextString(edit), QStringLiteral("xy"));
+  const auto notes = Of(parent, WM_COMMAND);
+  ASSERT_EQ(notes.size(), 2u);
+  for (const Logged& n : notes) {
+    EXPECT_EQ(HIWORD(n.wParam), EN_CHANGE);
+    EXPECT_EQ(n.lParam, reinterpret_cast<LPARAM>(edit));
+  }
+  EXPECT_EQ(caught.size(), 1u);
 }
 
 }  // namespace
