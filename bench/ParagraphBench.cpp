@@ -89,6 +89,23 @@ void ParagraphLayoutAndPaint(benchmark::State& state) {
 // ever longer prefixes of the line.
 BENCHMARK(ParagraphLayoutAndPaint)->ArgName("alignment")->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
+void ParagraphLayoutOnly(benchmark::State& state) {
+  TParagraph paragraph;
+  TTextFont font(QStringLiteral("Arial"), 10);
+  paragraph.SetFont(&font);
+  paragraph.SetWidth(kWidth);
+  paragraph.SetAlignment(int(state.range(0)));
+  paragraph.SetText(SampleMarkup());
+  Gdiplus::Bitmap bitmap(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+  Gdiplus::Graphics graphics(&bitmap);
+  for (auto _ : state) {
+    paragraph.Layout(&graphics);
+    benchmark::DoNotOptimize(paragraph.Height());
+  }
+  state.counters["lines"] = double(paragraph.Lines().size());
+}
+BENCHMARK(ParagraphLayoutOnly)->ArgName("alignment")->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void ParagraphPaintOnly(benchmark::State& state) {
   TParagraph paragraph;
   TTextFont font(QStringLiteral("Arial"), 10);

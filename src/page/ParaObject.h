@@ -90,6 +90,10 @@ class TParaMeasurer {
   // The ascent and descent of the format's font in pixels.
   virtual float Ascent(TFontFormat* format) = 0;
   virtual float Descent(TFontFormat* format) = 0;
+  // The reader is about to measure prefixes of the text in the format, each one character longer than the
+  // last: a measurer may measure them all at once now, as long as every size it keeps is the one
+  // MeasureText would give for that prefix alone. The default measures nothing ahead.
+  virtual void MeasureAhead(const QString& /*text*/, TFontFormat* /*format*/) {}
 };
 
 // The skin's pictures the nodes draw, borrowed (the skin loader owns them and installs their sizes and

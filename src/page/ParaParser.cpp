@@ -480,6 +480,7 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
     ++FSpacesSeen;
     return;
   }
+  MeasureRunAhead();
   TParaSize size;
   float ascent = 0, descent = 0;
   MeasureInto(FRun, FCommittedEntry, size, ascent, descent);
@@ -492,6 +493,24 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
     SoftBreak();
     while (FPos < FLength && FText[FPos] == u' ') ++FPos;
   }
+}
+
+void TParaParser::MeasureRunAhead() {
+  if (FAheadFormat == FCommittedEntry && FAhead.startsWith(FRun)) return;
+  // The plain text that follows, up to a tag, a tab or a line end: the run grows into it, and where
+  // spaces end runs the runs that follow are words of it. Only a guess: text that turns out otherwise is
+  // measured when it comes.
+  constexpr int MaxAhead = 160;
+  int end = FPos;
+  while (end < FLength && end - FPos < MaxAhead) {
+    const QChar c = FText[end];
+    if (c == u'<' || c == u'\t' || c == u'\r' || c == u'\n') break;
+    ++end;
+  }
+  FAhead = FRun;
+  FAhead += QStringView(FText).mid(FPos, end - FPos);
+  FAheadFormat = FCommittedEntry;
+  FMeasurer->MeasureAhead(FAhead, FCommittedEntry);
 }
 
 void TParaParser::MeasureInto(const QString& text, TFontFormat* format, TParaSize& size, float& ascent,

@@ -45,6 +45,8 @@ class TParaParser {
   void AddChar(QChar ch, int charPos, bool nonBreakingSpace);
   void Flush(int count = -1);
   void AppendRunNode(const QString& text, int length);
+  // Lets the measurer measure ahead the run as it will grow from the current character on.
+  void MeasureRunAhead();
   void MeasureInto(const QString& text, TFontFormat* format, TParaSize& size, float& ascent, float& descent);
   void SoftBreak();
   void HardBreak();
@@ -87,6 +89,8 @@ class TParaParser {
   bool FToolTipOn = false, FImgTipOn = false, FDictionaryOn = false;
   int FWrapWidth = 0;
   QString FRun;  // grows as needed: a run is never cut short
+  QString FAhead;                     // the run as last measured ahead
+  TFontFormat* FAheadFormat = nullptr;  // and its format
   int FAlignment = 0;
   bool FLineFeedBreaks = false;
   bool FHasJustified = false;

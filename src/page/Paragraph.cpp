@@ -123,12 +123,31 @@ TGdiParaMeasurer::~TGdiParaMeasurer() = default;
 TParaSize TGdiParaMeasurer::MeasureText(const QString& text, TFontFormat* format) {
   QHash<QString, TParaSize>& sizes = FSizes[format];
   if (auto it = sizes.constFind(text); it != sizes.constEnd()) return *it;
+  if (auto ahead = FAhead.find(format); ahead != FAhead.end() && !text.isEmpty()) {
+    const qsizetype at = ahead->second.Text.indexOf(text);
+    const Gdiplus::REAL width = at < 0 ? -1 : ahead->second.Pieces.Width(int(at), int(text.size()));
+    if (width >= 0) {
+      const TParaSize size{width, ahead->second.Pieces.Height()};
+      sizes.insert(text, size);
+      return size;
+    }
+  }
   Gdiplus::RectF box;
   FGraphics->MeasureString(text, int(text.size()), format->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(),
                            &box);
   const TParaSize size{box.Width, box.Height};
   sizes.insert(text, size);
   return size;
+}
+
+void TGdiParaMeasurer::MeasureAhead(const QString& text, TFontFormat* format) {
+  if (text.isEmpty()) return;
+  TAhead& ahead = FAhead[format];
+  if (ahead.Text.contains(text)) return;  // the text is part of the last one laid out
+  Gdiplus::StringPieces pieces;
+  if (FGraphics->MeasureStringPieces(text, format->GetFont(), FFormat.get(), &pieces) != Gdiplus::Ok) return;
+  ahead.Text = text;
+  ahead.Pieces = std::move(pieces);
 }
 
 float TGdiParaMeasurer::SpaceWidth(TFontFormat* format) { return format->GetSpaceWidth(FGraphics); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "page/ParaObject.h"
+#include "platform/gdiplus/Gdiplus.h"
 
 #include <QHash>
 #include <QString>
@@ -19,15 +20,12 @@
 
 class TParaParser;
 
-namespace Gdiplus {
-class Graphics;
-class StringFormat;
-}
-
 // Measures as the markup reader does on the drawing layer: runs with a copy of the generic typographic
 // format that counts trailing spaces, spaces alone with the default format, metrics from the font's family.
 // The reader measures every prefix of a word, and words and their prefixes repeat, so measurements are
-// kept per format for the life of the measurer (one layout, in which fonts do not change).
+// kept per format for the life of the measurer (one layout, in which fonts do not change). Measuring ahead
+// lays the text the reader expects out once; a run found in it is measured from that layout where the
+// drawing layer can do so exactly, so a stretch of text costs one layout, not one per character read.
 class TGdiParaMeasurer : public TParaMeasurer {
  public:
   // The graphics is borrowed and must outlive the measurer.
@@ -37,11 +35,18 @@ class TGdiParaMeasurer : public TParaMeasurer {
   float SpaceWidth(TFontFormat* format) override;
   float Ascent(TFontFormat* format) override;
   float Descent(TFontFormat* format) override;
+  void MeasureAhead(const QString& text, TFontFormat* format) override;
 
  private:
   Gdiplus::Graphics* FGraphics;
   std::unique_ptr<Gdiplus::StringFormat> FFormat;
   std::unordered_map<const TFontFormat*, QHash<QString, TParaSize>> FSizes;
+  struct TAhead {
+    QString Text;
+    Gdiplus::StringPieces Pieces;
+  };
+  // The last text measured ahead in each format.
+  std::unordered_map<const TFontFormat*, TAhead> FAhead;
 };
 
 class TParagraph {

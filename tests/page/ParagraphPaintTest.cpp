@@ -195,4 +195,80 @@ TEST_F(ParagraphPaint, OutlinedButtonFollowsItsStateAndAntiAliasIsRestored) {
   EXPECT_GT(white, 0);
 }
 
+// The drawing layer's measurer with nothing measured ahead: every run is measured alone.
+class TMeasureAloneMeasurer : public TGdiParaMeasurer {
+ public:
+  using TGdiParaMeasurer::TGdiParaMeasurer;
+  void MeasureAhead(const QString&, TFontFormat*) override {}
+};
+
+// Measuring ahead changes nothing the layout gives: lines, node positions and sizes, texts and fonts are
+// those of measuring every run alone, for runs with kerned pairs, trailing spaces, accents, symbols, font
+// and size changes, index modes, links and tips, long words broken at the width, both alignments that
+// keep spaces in or out of runs.
+TEST_F(ParagraphPaint, MeasuringAheadLaysOutAsMeasuringEveryRunAlone) {
+  const QString markups[] = {
+      QStringLiteral("<T 3>AVATAR WAVE To Yo LT <B>Tw AV<b> <I>Wa Ty<i> dominó canción  pingüino ÁÉÍÓÚ ñandú. "
+                     "<C 2040C0>3,14 (x+y)=z!<c> <L 12>un enlace que sigue<l> y <M tip>una ayuda<m> <G alfa> "
+                     "<G sumatorio><G raiz> otra línea"),
+      QStringLiteral("<F \"Times New Roman\">Serif <S 14>grande<s> y H<X>2<x>O, x<Y>n<y> en el índice "
+                     "<F \"Courier New\">mono   espacio<f> fin"),
+      QStringLiteral("supercalifragilisticoespialidosoquenoquepaenningunalinea y mas palabras aqui "
+                     "<U>subrayado<u> y <<menor>> <E 1 2 3> tras botón"),
+      QString::fromUtf8("cafe\u0301 con acento combinado, ab שלום cd y árabe سلام otra vez"),
+  };
+  for (const QString& markup : markups) {
+    for (const int alignment : {3, 0, 1}) {
+      for (const int width : {90, 173, 320}) {
+        SCOPED_TRACE(QStringLiteral("%1 @%2 a%3").arg(markup.left(20)).arg(width).arg(alignment).toStdString());
+        TTextFont font(QStringLiteral("Arial"), 10);
+        TParagraph fast, alone;
+        for (TParagraph* p : {&fast, &alone}) {
+          p->SetFont(&font);
+          p->SetWidth(width);
+          p->SetAlignment(alignment);
+          p->SetText(markup);
+        }
+        Gdiplus::Graphics g(&Image);
+        TGdiParaMeasurer fastMeasurer(&g);
+        TMeasureAloneMeasurer aloneMeasurer(&g);
+        TParaDrawList fastList, aloneList;
+        fast.Draw(fastMeasurer, fastList, 5, 7);
+        alone.Draw(aloneMeasurer, aloneList, 5, 7);
+        EXPECT_EQ(fast.Height(), alone.Height());
+        EXPECT_EQ(fast.TextWidth(), alone.TextWidth());
+        ASSERT_EQ(fast.Lines().size(), alone.Lines().size());
+        ASSERT_EQ(fastList.Ops.size(), aloneList.Ops.size());
+        for (size_t i = 0; i < fastList.Ops.size(); ++i) {
+          const TParaDrawOp& a = fastList.Ops[i];
+          const TParaDrawOp& b = aloneList.Ops[i];
+          SCOPED_TRACE(b.Text.toStdString());
+          EXPECT_EQ(a.Kind, b.Kind);
+          EXPECT_EQ(a.Text, b.Text);
+          EXPECT_EQ(a.X, b.X);
+          EXPECT_EQ(a.Y, b.Y);
+          EXPECT_EQ(a.Width, b.Width);
+          EXPECT_EQ(a.Height, b.Height);
+          EXPECT_EQ(a.Index, b.Index);
+          EXPECT_EQ(a.Color, b.Color);
+          ASSERT_EQ(a.Format == nullptr, b.Format == nullptr);
+          if (a.Format) {
+            EXPECT_TRUE(a.Format->SameFont(*b.Format));
+          }
+        }
+        for (size_t l = 0; l < fast.Lines().size(); ++l) {
+          const TParaLine& a = *fast.Lines()[l];
+          const TParaLine& b = *alone.Lines()[l];
+          EXPECT_EQ(a.NodeCount(), b.NodeCount());
+          EXPECT_EQ(a.X, b.X);
+          EXPECT_EQ(a.Height, b.Height);
+          EXPECT_EQ(a.BaselineOffset, b.BaselineOffset);
+          for (int n = 0; n < std::min(a.NodeCount(), b.NodeCount()); ++n)
+            EXPECT_EQ(a.Node(n)->GetWidth(), b.Node(n)->GetWidth());
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

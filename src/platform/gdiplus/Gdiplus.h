@@ -615,6 +615,30 @@ class Bitmap : public Image {
 using GraphicsState = unsigned;
 using GraphicsContainer = unsigned;
 
+// Pieces of one text laid out once (Graphics::MeasureStringPieces). Width(from, length) is the width
+// MeasureString gives the piece alone, placed at the origin without wrapping. The whole text is always
+// measured. Other pieces are measured only where the one layout gives them exactly: characters the shaper
+// places one by one with their own advances (no marks, joiners, right-to-left or complex scripts, no
+// ligature, no tab or line break), a left-to-right format that counts trailing spaces, no Symbol face;
+// elsewhere Width is -1 and the piece must be measured alone.
+class StringPieces {
+ public:
+  int Length() const { return FLength; }
+  bool Derivable() const { return !FPositions.empty(); }
+  REAL Width(int from, int length) const;
+  // The height of any non-empty piece.
+  REAL Height() const { return FHeight; }
+
+ private:
+  friend class Graphics;
+  int FLength = 0;
+  REAL FWhole = 0;
+  REAL FHeight = 0;
+  double FPad = 0;
+  std::vector<double> FPositions;  // where each character begins, and the end
+  std::vector<double> FOverhang;   // how far each character's ink reaches past its advance
+};
+
 class Graphics {
  public:
   // A graphics over the image's active frame. A null or empty image gives a graphics whose calls fail
@@ -760,6 +784,10 @@ class Graphics {
                        RectF* boundingBox) const {
     return MeasureString(text, length, font, layoutRect, nullptr, boundingBox);
   }
+  // Lays a one-line text out once, placed at the origin without wrapping, so that pieces of it can be
+  // measured without a layout each (StringPieces).
+  Status MeasureStringPieces(const QString& text, const Font* font, const StringFormat* format,
+                             StringPieces* pieces) const;
   // One region per measurable character range of the format.
   Status MeasureCharacterRanges(const QString& text, int length, const Font* font, const RectF& layoutRect,
                                 const StringFormat* format, int regionCount, Region* regions) const;

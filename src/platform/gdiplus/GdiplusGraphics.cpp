@@ -2,6 +2,8 @@
 #include "platform/gdiplus/GdiplusPrivate.h"
 #include "platform/gdiplus/GdiplusQt.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QRawFont>
 #include <QTextLayout>
@@ -1044,6 +1046,118 @@ Status Graphics::MeasureString(const QString& text, int length, const Font* font
 Status Graphics::MeasureString(const QString& text, int length, const Font* font, const PointF& origin,
                                const StringFormat* format, RectF* box) const {
   return MeasureString(text, length, font, RectF(origin.X, origin.Y, 0, 0), format, box);
+}
+
+namespace {
+
+// Characters whose glyphs the shaper places one by one, each with its own advance, in the order of the
+// text: then the pen position before a character of the laid-out whole is the width of the text before it
+// laid out alone. Marks, joiners and other format characters, surrogates, control characters and
+// right-to-left or complex scripts may combine with their neighbours and are left to be measured alone.
+bool PlacedOneByOne(QChar c) {
+  if (c.isSurrogate()) return false;
+  switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+      return false;
+    default:
+      break;
+  }
+  switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirAN:
+    case QChar::DirNSM:
+    case QChar::DirB:
+    case QChar::DirS:
+      return false;
+    default:
+      break;
+  }
+  switch (c.script()) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Status Graphics::MeasureStringPieces(const QString& text, const Font* font, const StringFormat* format,
+                                     StringPieces* pieces) const {
+  if (font == nullptr || pieces == nullptr) return SetStatus(InvalidParameter);
+  if (!font->IsAvailable()) return SetStatus(InvalidParameter);
+  *pieces = StringPieces();
+  const int n = int(text.size());
+  pieces->FLength = n;
+  if (n == 0) return Ok;
+  LaidOutText t = Layout(text, n, *font, RectF(0, 0, 0, 0), format, *FData);
+  const RectF whole = FromQRectF(t.box);
+  pieces->FWhole = whole.Width;
+  pieces->FHeight = whole.Height;
+
+  const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
+  const int flags = fmt->GetFormatFlags();
+  if (t.lines != 1 || t.text != text || font->Family().IsSymbolEncoded() ||
+      (flags & StringFormatFlagsDirectionRightToLeft) || !(flags & StringFormatFlagsMeasureTrailingSpaces))
+    return Ok;
+  for (QChar c : text)
+    if (!PlacedOneByOne(c)) return Ok;
+  // One face and one glyph per character: no fallback face, no ligature joined two characters and none
+  // was split.
+  const QList<QGlyphRun> runs = t.layout->glyphRuns();
+  if (runs.size() != 1 || runs.front().glyphIndexes().size() != n) return Ok;
+
+  // Pen positions are sums of advances in the layout's fixed-point units, exact in a double, so the
+  // difference of two is the advance of the piece laid out alone. A line's natural width also takes in
+  // the ink of its last glyph that reaches past its advance (a negative right bearing).
+  const QTextLine line = t.layout->lineAt(0);
+  const QFontMetricsF metrics = FData->device ? QFontMetricsF(t.layout->font(), FData->device)
+                                              : QFontMetricsF(t.layout->font());
+  // Glyph k is character k; its pen position is where the character begins.
+  const QList<QPointF> glyphAt = runs.front().positions();
+  pieces->FPositions.resize(size_t(n) + 1);
+  pieces->FOverhang.resize(size_t(n));
+  for (int k = 0; k < n; ++k) pieces->FPositions[size_t(k)] = glyphAt[k].x();
+  pieces->FPositions[size_t(n)] = line.cursorToX(n);
+  qreal asciiOverhang[128];
+  std::fill(std::begin(asciiOverhang), std::end(asciiOverhang), -1);
+  for (int k = 0; k < n; ++k) {
+    const char16_t c = text[k].unicode();
+    qreal* known = c < 128 ? &asciiOverhang[c] : nullptr;
+    if (known && *known >= 0) {
+      pieces->FOverhang[size_t(k)] = *known;
+      continue;
+    }
+    const qreal overhang = std::max<qreal>(0, -metrics.rightBearing(text[k]));
+    if (known) *known = overhang;
+    pieces->FOverhang[size_t(k)] = overhang;
+  }
+  pieces->FPad = fmt->IsTypographic() ? 0 : EmInWorld(*font, *FData) / 6;
+  return Ok;
+}
+
+REAL StringPieces::Width(int from, int length) const {
+  if (from < 0 || length < 0 || from > FLength - length) return -1;
+  if (length == 0) return 0;
+  if (from == 0 && length == FLength) return FWhole;
+  if (FPositions.empty()) return -1;
+  // The box MeasureString gives a one-line text of natural width w placed at the origin.
+  const double w =
+      FPositions[size_t(from + length)] - FPositions[size_t(from)] + FOverhang[size_t(from + length - 1)];
+  const double x = 0 + FPad;
+  const double minX = x - FPad, maxX = x + w + FPad;
+  return REAL(maxX - minX);
 }
 
 Status Graphics::MeasureCharacterRanges(const QString& text, int length, const Font* font, const RectF& layoutRect,

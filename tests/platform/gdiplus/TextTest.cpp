@@ -213,3 +213,99 @@ TEST(TextTest, CharacterRangesMeasureParts) {
 }
 
 }  // namespace
+
+namespace piecesTest {
+
+struct PiecesCase {
+  const char* name;
+  QString text;
+  QString face;
+  int style;
+  bool typographic;
+  bool derivable;  // whether the one layout must give the pieces (else only the whole)
+};
+
+// Every piece of the text measured from one layout equals MeasureString of that piece alone, bit for bit,
+// and texts of plain characters are measured that way (not left to one layout per piece).
+TEST(TextTest, PiecesOfOneLayoutMeasureAsEachPieceAlone) {
+  const PiecesCase cases[] = {
+      {"kerned pairs", QStringLiteral("AVATAR Tw Yo LT WAVE"), QStringLiteral("Arial"), FontStyleRegular, true, true},
+      {"spaces at the end", QStringLiteral("word and   "), QStringLiteral("Arial"), FontStyleRegular, true, true},
+      {"accented", QString::fromUtf8("canción pingüino ÁÉÍÓÚ ñandú"), QStringLiteral("Times New Roman"),
+       FontStyleBold | FontStyleItalic, true, true},
+      {"digits and signs", QStringLiteral("3,14 (x+y)=z! 50% $7"), QStringLiteral("Courier New"), FontStyleBold,
+       true, true},
+      {"padded default format", QStringLiteral("Hola mundo  "), QStringLiteral("Arial"), FontStyleRegular, false,
+       true},
+      {"Greek and Cyrillic", QString::fromUtf8("αβγ δέλτα жук"), QStringLiteral("DejaVu Sans"), FontStyleRegular,
+       true, true},
+      {"combining accent", QString::fromUtf8("cafe\u0301 si"), QStringLiteral("Arial"), FontStyleRegular, true, false},
+      {"right-to-left script", QString::fromUtf8("ab שלום cd"), QStringLiteral("DejaVu Sans"), FontStyleRegular,
+       true, false},
+      {"tab", QStringLiteral("a\tb"), QStringLiteral("Arial"), FontStyleRegular, true, false},
+      {"Symbol face", QString(QChar(u'a')) + QChar(u'b') + QChar(0xF0E5) + QChar(u'p'), QStringLiteral("Symbol"),
+       FontStyleRegular, true, false},
+  };
+  TextCanvas c;
+  for (const PiecesCase& pc : cases) {
+    SCOPED_TRACE(pc.name);
+    Font font(pc.face, 10, pc.style, UnitPoint);
+    ASSERT_EQ(font.GetLastStatus(), Ok);
+    StringFormat format(pc.typographic ? StringFormat::GenericTypographic() : StringFormat::GenericDefault());
+    format.SetFormatFlags(StringFormatFlagsMeasureTrailingSpaces);
+    StringPieces pieces;
+    ASSERT_EQ(c.g.MeasureStringPieces(pc.text, &font, &format, &pieces), Ok);
+    EXPECT_EQ(pieces.Derivable(), pc.derivable);
+    const int n = int(pc.text.size());
+    ASSERT_EQ(pieces.Length(), n);
+    int measured = 0;
+    for (int from = 0; from < n; ++from) {
+      for (int length = 1; from + length <= n; ++length) {
+        const REAL width = pieces.Width(from, length);
+        const bool whole = from == 0 && length == n;
+        if (!pc.derivable && !whole) {
+          EXPECT_EQ(width, -1) << from << "+" << length;
+          continue;
+        }
+        RectF alone;
+        c.g.MeasureString(pc.text.mid(from, length), -1, &font, RectF(), &format, &alone);
+        EXPECT_EQ(width, alone.Width) << "\"" << pc.text.mid(from, length).toStdString() << "\"";
+        EXPECT_EQ(pieces.Height(), alone.Height);
+        ++measured;
+      }
+    }
+    EXPECT_GT(measured, 0);
+  }
+}
+
+TEST(TextTest, PiecesOutsideTheTextOrOfFormatsThatDropSpacesAreNotMeasured) {
+  TextCanvas c;
+  Font font(QStringLiteral("Arial"), 10, FontStyleRegular, UnitPoint);
+  StringFormat format(StringFormat::GenericTypographic());
+  format.SetFormatFlags(StringFormatFlagsMeasureTrailingSpaces);
+  StringPieces pieces;
+  ASSERT_EQ(c.g.MeasureStringPieces(QStringLiteral("abc"), &font, &format, &pieces), Ok);
+  EXPECT_EQ(pieces.Width(2, 2), -1);
+  EXPECT_EQ(pieces.Width(-1, 1), -1);
+  EXPECT_EQ(pieces.Width(1, 0), 0);
+  EXPECT_GT(pieces.Width(0, 2), 0);
+
+  // Without counting trailing spaces a piece ending in spaces would measure wider than alone.
+  RectF whole;
+  c.g.MeasureString(QStringLiteral("ab  c"), -1, &font, RectF(), StringFormat::GenericTypographic(), &whole);
+  ASSERT_EQ(c.g.MeasureStringPieces(QStringLiteral("ab  c"), &font, StringFormat::GenericTypographic(), &pieces), Ok);
+  EXPECT_FALSE(pieces.Derivable());
+  EXPECT_EQ(pieces.Width(0, 5), whole.Width);
+  EXPECT_EQ(pieces.Width(0, 3), -1);
+  StringFormat rtl(&format);
+  rtl.SetFormatFlags(StringFormatFlagsMeasureTrailingSpaces | StringFormatFlagsDirectionRightToLeft);
+  ASSERT_EQ(c.g.MeasureStringPieces(QStringLiteral("abc"), &font, &rtl, &pieces), Ok);
+  EXPECT_FALSE(pieces.Derivable());
+
+  EXPECT_EQ(c.g.MeasureStringPieces(QStringLiteral("abc"), nullptr, &format, &pieces), InvalidParameter);
+  ASSERT_EQ(c.g.MeasureStringPieces(QString(), &font, &format, &pieces), Ok);
+  EXPECT_EQ(pieces.Length(), 0);
+  EXPECT_EQ(pieces.Height(), 0);
+}
+
+}  // namespace piecesTest
