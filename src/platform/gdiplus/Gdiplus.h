@@ -634,7 +634,8 @@ class StringPieces {
   int FLength = 0;
   REAL FWhole = 0;
   REAL FHeight = 0;
-  double FPad = 0;
+  double FPad = 0;    // in layout units
+  double FScale = 1;  // world units per layout unit
   std::vector<double> FPositions;  // where each character begins, and the end
   std::vector<double> FOverhang;   // how far each character's ink reaches past its advance
 };

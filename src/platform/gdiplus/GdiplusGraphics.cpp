@@ -817,6 +817,7 @@ struct LaidOutText {
   int lines = 0;
   int fitted = 0;
   qreal lineSpacing = 0;  // in layout units
+  qreal pad = 0;          // the default format's padding on each side, in layout units
   QRectF box;             // in world units
   bool clip = false;
   QRectF clipRect;
@@ -892,6 +893,7 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
   out.lineSpacing = fam.IsAvailable() ? em * fam.GetLineSpacing(font.GetStyle()) / emUnits : em * 1.15;
   const qreal ascent = fam.IsAvailable() ? em * fam.GetCellAscent(font.GetStyle()) / emUnits : em * 0.9;
   const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
+  out.pad = pad;
   const bool rtl = flags & StringFormatFlagsDirectionRightToLeft;
 
   QFont qf = MakeQFont(font, REAL(em), g.device ? g.device->logicalDpiY() : 96);
@@ -1143,7 +1145,8 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
     if (known) *known = overhang;
     pieces->FOverhang[size_t(k)] = overhang;
   }
-  pieces->FPad = fmt->IsTypographic() ? 0 : EmInWorld(*font, *FData) / 6;
+  pieces->FPad = t.pad;
+  pieces->FScale = t.scale;
   return Ok;
 }
 
@@ -1152,12 +1155,13 @@ REAL StringPieces::Width(int from, int length) const {
   if (length == 0) return 0;
   if (from == 0 && length == FLength) return FWhole;
   if (FPositions.empty()) return -1;
-  // The box MeasureString gives a one-line text of natural width w placed at the origin.
+  // The box MeasureString gives a one-line text of natural width w placed at the origin, computed in
+  // layout units and scaled to world units as MeasureString does.
   const double w =
       FPositions[size_t(from + length)] - FPositions[size_t(from)] + FOverhang[size_t(from + length - 1)];
   const double x = 0 + FPad;
   const double minX = x - FPad, maxX = x + w + FPad;
-  return REAL(maxX - minX);
+  return REAL((maxX - minX) * FScale);
 }
 
 Status Graphics::MeasureCharacterRanges(const QString& text, int length, const Font* font, const RectF& layoutRect,
