@@ -236,14 +236,15 @@ void TCtrlDBLabel::Paint(Graphics* g, int originX, int originY, uint16_t /*layer
   w -= REAL(FBorders.Left + FBorders.Right);
   h -= REAL(FBorders.Top + FBorders.Bottom);
   const bool clip = FClipRect && !FAutoSize;
-  Region saved;
+  // The graphics' own state keeps the clip as it was, whatever transform the view has set.
+  GraphicsState saved = 0;
   if (clip) {
-    g->GetClip(&saved);
+    saved = g->Save();
     g->IntersectClip(RectF(x, y, w, h));
   }
   SolidBrush text(Color(ColorToArgb(FTextColor[i], FTextAlpha[i])));
   g->DrawString(FText, FTrimmedLength, FFont->GetFont(), RectF(x, y, w, h), FFormat.get(), &text);
-  if (clip) g->SetClip(&saved);
+  if (clip) g->Restore(saved);
   if (FAntiAlias) g->SetTextRenderingHint(hint);
 }
 

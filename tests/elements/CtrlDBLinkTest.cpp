@@ -95,6 +95,14 @@ TEST_F(CtrlDBLinkTest, LabelBorderShowsOnHoverAndTheTextAreaStaysInset) {
   EXPECT_EQ(over.At(20, 20), 0xFF808080u);  // a grey 1-pixel border
   EXPECT_EQ(over.At(50, 20), 0xFF808080u);
   EXPECT_EQ(over.At(21, 21), 0xFF0000FFu);  // the fill in the same place as before
+
+  // A clipped label gives the graphics its clip back.
+  label.SetClipRect(true);
+  label.SetText(QStringLiteral("Texto"));
+  label.PaintControl(&over.Graphics, 0, 0, clLayerMiddle);
+  Gdiplus::SolidBrush green(Gdiplus::Color(0xFF00FF00));
+  over.Graphics.FillRectangle(&green, 0, 0, 100, 80);
+  EXPECT_EQ(over.At(5, 5), 0xFF00FF00u);
 }
 
 TEST_F(CtrlDBLinkTest, AutoSizeAddsBordersAndTheWidestStateBorder) {
