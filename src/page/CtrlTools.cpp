@@ -1,5 +1,6 @@
 #include "page/CtrlTools.h"
 
+#include "common/DatabaseStatements.h"
 #include "common/SqlUtils.h"
 #include "page/BaseDatos.h"
 #include "page/BookBlock.h"
@@ -57,6 +58,9 @@ void TCtrlToolBase::MoveTo(int x, int y) {
   if (x < 0) x = 0;
   if (y < 0) y = 0;
   TCtrlObject::MoveTo(x, y);
+  // The item's anchor point follows it (items are anchored left and top), so that the view's next
+  // realignment, after a resize, keeps the item where the reader left it and the database has it.
+  if (!Locked()) FPosLT = {FLeft, FTop};
 }
 
 bool TCtrlToolBase::MouseMove(int x, int y) {
@@ -115,15 +119,16 @@ void TCtrlToolBase::ItemClicked(int, int) {}
 
 void TCtrlToolBase::SavePosition() {}
 
-void TCtrlToolBase::StorePosition(const QString& sql) {
+void TCtrlToolBase::StorePosition(const char16_t* sql) {
   TModuloDatos* dm = ModuloDatos();
   if (dm == nullptr || dm->BookOnly) return;
   TIBSQL& q = dm->SqlQuery2;
   TSqlCloseGuard close(q);
-  SqlSetStatement(q, sql);
+  SqlSetStatement(q, QString::fromUtf16(sql));
   SqlSetParamInt(q, QStringLiteral("coorx"), FLeft);
   SqlSetParamInt(q, QStringLiteral("coory"), FTop);
   SqlSetParamInt(q, QStringLiteral("codigo"), FCode);
+  SqlSetParamInt(q, QStringLiteral("usuario"), FUserId);
   SqlExecute(q);
   SqlCommit(q);
 }
@@ -136,12 +141,12 @@ QString TCtrlToolPoint::GetClassName() const { return QStringLiteral("TCtrlToolP
 
 void TCtrlToolPoint::ItemClicked(int, int) {
   QString name = Hint();
-  EditReadingPoint(FOwnerWindow, FCode, name);
+  EditReadingPoint(FOwnerWindow, FUserId, FCode, name);
   if (name != Hint()) SetHint(name);
 }
 
 void TCtrlToolPoint::SavePosition() {
-  StorePosition(QStringLiteral("UPDATE punto_lectura SET coorx= :coorx, coory= :coory WHERE codigo= :codigo"));
+  StorePosition(SqlMoveReadingPoint);
 }
 
 // ---- TCtrlToolPostit ----
@@ -176,5 +181,5 @@ void TCtrlToolPostit::ItemClicked(int, int) {
 }
 
 void TCtrlToolPostit::SavePosition() {
-  StorePosition(QStringLiteral("UPDATE postit SET coorx= :coorx, coory= :coory WHERE codigo= :codigo"));
+  StorePosition(SqlMovePostit);
 }

@@ -37,7 +37,8 @@ class TCtrlToolBase : public TCtrlObject {
 
   void Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
   void UpdateLayout(Gdiplus::Graphics* g) override;
-  // Keeps the item on the page: not left of or above 0, not past the hosting view's content width.
+  // Keeps the item on the page: not left of or above 0, not past the hosting view's content width. The
+  // new place also becomes the item's anchor point.
   void MoveTo(int x, int y) override;
   bool MouseMove(int x, int y) override;
   bool MouseDown(int x, int y) override;
@@ -57,8 +58,9 @@ class TCtrlToolBase : public TCtrlObject {
 
  protected:
   bool Inside(int x, int y) const;
-  // Runs an UPDATE of the item's coordinates on the user database, unless read-only.
-  void StorePosition(const QString& sql);
+  // Runs an UPDATE of the item's coordinates on the user database, unless read-only. The statement tests
+  // the reader as well as the code, so an item reaches only its own reader's row.
+  void StorePosition(const char16_t* sql);
 
   bool FPressed = false;
   bool FDragging = false;

@@ -197,6 +197,9 @@ void TLstContent::SetPageSize(int width, int height) {
   FBufferHeight = height;
   if (Page()) Page()->SetPageSize(width, height);
   RecalcScale();
+  // The margins are the window's frame: have it asked for its client area again.
+  if (HandleAllocated())
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
 }
 
 void TLstContent::SetFitMode(int mode) {
@@ -271,13 +274,7 @@ void TLstContent::SetToolMode(int mode) {
 
 // ---- Coordinates ----
 
-TPoint TLstContent::PageToScreen(const TPoint& point) {
-  TPoint p = FGeometry.PageToClient(point);
-  // Client pixels lie inside the margins of the view's window.
-  p.X += FGeometry.Margins.Left;
-  p.Y += FGeometry.Margins.Top;
-  return ClientToScreen(p);
-}
+TPoint TLstContent::PageToScreen(const TPoint& point) { return ClientToScreen(FGeometry.PageToClient(point)); }
 
 TRect TLstContent::GetControlScreenRect(TCtrlObject* control) {
   const TPoint topLeft = PageToScreen({control->Left(), control->Top()});
@@ -410,15 +407,12 @@ bool TLstContent::MouseMoveAt(int x, int y) {
   return MouseMove(x - Left() - FGeometry.Margins.Left, y - Top() - FGeometry.Margins.Top);
 }
 
-void TLstContent::MouseDown(TMouseButton, int, int x, int y) {
-  MouseDown(x - FGeometry.Margins.Left, y - FGeometry.Margins.Top);
-}
+// The window's mouse messages carry client pixels (inside the margins).
+void TLstContent::MouseDown(TMouseButton, int, int x, int y) { MouseDown(x, y); }
 
-void TLstContent::MouseUp(TMouseButton, int, int x, int y) {
-  MouseUp(x - FGeometry.Margins.Left, y - FGeometry.Margins.Top);
-}
+void TLstContent::MouseUp(TMouseButton, int, int x, int y) { MouseUp(x, y); }
 
-void TLstContent::MouseMove(int, int x, int y) { MouseMove(x - FGeometry.Margins.Left, y - FGeometry.Margins.Top); }
+void TLstContent::MouseMove(int, int x, int y) { MouseMove(x, y); }
 
 void TLstContent::StopHintTimer() {
   if (FHintTimer == 0) return;
@@ -452,13 +446,21 @@ void TLstContent::WndProc(TMessage& m) {
       m.Result = 1;
       return;
     case WM_NCCALCSIZE:
-      // The proposed client rectangle (a TRect in lParam when wParam is set) loses the four margins.
+      // The proposed client rectangle loses the four margins.
       TScrollingWinControl::WndProc(m);
       if (m.WParam != 0 && m.LParam != 0) {
-        auto* rect = reinterpret_cast<TRect*>(m.LParam);
-        *rect = FGeometry.ClientRectFor(*rect);
+        TRect& rect = reinterpret_cast<NCCALCSIZE_PARAMS*>(m.LParam)->rgrc[0];
+        rect = FGeometry.ClientRectFor(rect);
       }
       return;
+    case WM_NCPAINT: {
+      HDC dc = GetWindowDC(Handle());
+      const bool painted = PaintMargins(dc);
+      ReleaseDC(Handle(), dc);
+      if (!painted) TScrollingWinControl::WndProc(m);
+      m.Result = 0;
+      return;
+    }
     case WM_KEYDOWN:
     case WM_KEYUP:
       // Keys belong to the host: the view itself does nothing with them.
@@ -493,7 +495,12 @@ void TLstContent::Resize() {
   RealignControls();
 }
 
-void TLstContent::PaintWindow(HDC dc) { PaintToDC(dc); }
+void TLstContent::PaintWindow(HDC dc) {
+  // The paint's device context covers the client area; the margins follow with the next WM_NCPAINT.
+  if (!RenderBackBuffer()) return;
+  const TRect& m = FGeometry.Margins;
+  BitBlt(dc, 0, 0, Width() - m.Left - m.Right, Height() - m.Top - m.Bottom, FBufferDC, m.Left, m.Top, SRCCOPY);
+}
 
 void TLstContent::CreateBackBuffer() {
   if (FBufferBitmap != nullptr || FBufferWidth <= 0 || FBufferHeight <= 0) return;
@@ -523,16 +530,21 @@ void TLstContent::FreeBackBuffer() {
   FBufferHeight = 0;
 }
 
-void TLstContent::PaintToDC(HDC dc) {
+bool TLstContent::RenderBackBuffer() {
   CreateBackBuffer();
   Gdiplus::Graphics* g = FBufferGraphics.get();
-  if (g == nullptr) return;
+  if (g == nullptr) return false;
   if (OnBeforePaint) OnBeforePaint(g);
   if (OnPaint) OnPaint(g);
   if (OnAfterPaint) OnAfterPaint(g);
   // The publisher's mark lies over everything else.
   if (Page()) Page()->PaintMark(g, static_cast<float>(FBufferHeight - FGeometry.Margins.Bottom));
   g->Flush();
+  return true;
+}
+
+void TLstContent::PaintToDC(HDC dc) {
+  if (!RenderBackBuffer()) return;
   const TRect& m = FGeometry.Margins;
   BitBlt(dc, m.Left, m.Top, Width() - m.Left - m.Right, Height() - m.Top - m.Bottom, FBufferDC, m.Left, m.Top,
          SRCCOPY);
@@ -600,16 +612,16 @@ void TLstContent::PaintMagnified(Gdiplus::Graphics* g) {
   const int by = Trunc((mh / 2) / z);
   const TPoint centre{mw / 2 + FMagnifier->Left(), mh / 2 + FMagnifier->Top()};
 
-  TPoint client = ScreenToClient(centre);
-  int px = client.X - FGeometry.Margins.Left;
-  int py = client.Y - FGeometry.Margins.Top;
+  const TPoint client = ScreenToClient(centre);
+  int px = client.X;
+  int py = client.Y;
   ClientToPage(px, py);
   const int ox = px - bx;
   const int oy = py - by;
   const TRect source{ox, oy, Trunc(ox + mw / z), Trunc(oy + mh / z)};
 
   // The skin background as the view would show it around the magnified spot, in the parent's pixels.
-  const TPoint inParent{client.X + Left(), client.Y + Top()};
+  const TPoint inParent{client.X + Left() + FGeometry.Margins.Left, client.Y + Top() + FGeometry.Margins.Top};
   PageViewServices()->PaintWindowBackground(g, ParentWindow(),
                                             TRect{inParent.X - bx, inParent.Y - by, inParent.X - bx + Width(),
                                                   inParent.Y - by + Height()});

@@ -7,10 +7,9 @@
 // controls, shows their hints after a delay, animates them every 40 ms and owns the magnifier pop-up.
 //
 // The view does not scroll itself: its host window owns the scroll bars and sets the scroll position, the
-// margins and the size with bars. The margins are a frame of the view's own: on this platform a window has
-// no separate non-client area, so the view's native window covers its outer rectangle, mouse points arrive
-// in outer pixels and are taken to client pixels by subtracting the left and top margins, and the margin
-// strips are copied from the back buffer in the same paint.
+// margins and the size with bars. The margins are the view's window frame (its answer to WM_NCCALCSIZE):
+// the client area, its mouse points and its paint lie inside them, and WM_NCPAINT copies the four margin
+// strips from the back buffer.
 //
 // Ownership: the page, the overlay, the magnifier and the back buffer belong to the view; the owner window
 // and the hot and hint controls are only pointed at (cleared when the controls go).
@@ -131,7 +130,8 @@ class TLstContent : public TScrollingWinControl {
   // ---- Painting ----
   // Paints the window at once.
   void PaintNow();
-  // The window painting into a device context whose origin is the view's outer top-left corner.
+  // The window painting into a device context whose origin is the view's outer top-left corner (the
+  // client area and the margins at once).
   void PaintToDC(HDC dc);
   // Copies the four margin strips from the back buffer; false without a buffer or without margins.
   bool PaintMargins(HDC dc);
@@ -191,6 +191,8 @@ class TLstContent : public TScrollingWinControl {
   void StopHintTimer();
   void ShowControlHint();
   void CreateBackBuffer();
+  // Paints the page into the back buffer (callbacks, then the publisher's mark); false without a buffer.
+  bool RenderBackBuffer();
   void KillViewTimer(UINT_PTR id);
 
   std::unique_ptr<TPagina> FPage;

@@ -1,5 +1,6 @@
 #include "page/LstPagina.h"
 
+#include "common/DatabaseStatements.h"
 #include "common/SqlUtils.h"
 #include "page/AnswerText.h"
 #include "page/BaseDatos.h"
@@ -214,7 +215,7 @@ void TLstPagina::MouseUp(TMouseButton button, int shift, int x, int y) {
   } endTool{this};
   if (button != TMouseButton::mbLeft) return;
 
-  int px = x - FGeometry.Margins.Left, py = y - FGeometry.Margins.Top;
+  int px = x, py = y;
   ClientToPage(px, py);
   if (px < 0) px = 0;
   if (py < 0) py = 0;
@@ -335,25 +336,24 @@ void StorePageName(int pageCode, const QString& name) {
 
 namespace {
 
-void DeleteUserRow(const QString& sql, int code) {
+void DeleteUserRow(const char16_t* sql, int userId, int code) {
   if (UserDataReadOnly()) return;
   TIBSQL& q = ModuloDatos()->SqlQuery2;
   TSqlCloseGuard close(q);
-  SqlSetStatement(q, sql);
+  SqlSetStatement(q, QString::fromUtf16(sql));
   SqlSetParamInt(q, QStringLiteral("codigo"), code);
+  SqlSetParamInt(q, QStringLiteral("usuario"), userId);
   SqlExecute(q);
   SqlCommit(q);
 }
 
 }  // namespace
 
-void DeleteReadingPoint(int code) {
-  DeleteUserRow(QStringLiteral("DELETE FROM punto_lectura WHERE codigo= :codigo"), code);
-}
+void DeleteReadingPoint(int userId, int code) { DeleteUserRow(SqlDeleteReadingPoint, userId, code); }
 
-void DeletePostit(int code) { DeleteUserRow(QStringLiteral("DELETE FROM postit WHERE codigo= :codigo"), code); }
+void DeletePostit(int userId, int code) { DeleteUserRow(SqlDeletePostit, userId, code); }
 
-void EditReadingPoint(TCtrlOwnerWindow* owner, int code, QString& name) {
+void EditReadingPoint(TCtrlOwnerWindow* owner, int userId, int code, QString& name) {
   if (UserDataReadOnly()) return;
   QString entered = name;
   const int result = PageViewServices()->EditReadingPointDialog(owner, entered, true);
@@ -361,9 +361,10 @@ void EditReadingPoint(TCtrlOwnerWindow* owner, int code, QString& name) {
     name = entered;
     TIBSQL& q = ModuloDatos()->SqlQuery2;
     TSqlCloseGuard close(q);
-    SqlSetStatement(q, QStringLiteral("UPDATE punto_lectura SET nombre= :nombre WHERE codigo= :codigo"));
+    SqlSetStatement(q, QString::fromUtf16(SqlRenameReadingPoint));
     SqlSetParamString(q, QStringLiteral("nombre"), name);
     SqlSetParamInt(q, QStringLiteral("codigo"), code);
+    SqlSetParamInt(q, QStringLiteral("usuario"), userId);
     SqlExecute(q);
     SqlCommit(q);
   } else if (result == mrDialogDelete && owner != nullptr) {
@@ -372,32 +373,35 @@ void EditReadingPoint(TCtrlOwnerWindow* owner, int code, QString& name) {
   }
 }
 
-void EditPostit(TCtrlOwnerWindow* owner, int code) {
+void EditPostit(TCtrlOwnerWindow* owner, int userId, int code) {
   if (UserDataReadOnly()) return;
   TIBSQL& q = ModuloDatos()->SqlQuery2;
   TSqlCloseGuard close(q);
-  SqlSetStatement(q, QStringLiteral("SELECT titulo, texto FROM postit WHERE codigo= :codigo"));
+  SqlSetStatement(q, QString::fromUtf16(SqlPostitText));
   SqlSetParamInt(q, QStringLiteral("codigo"), code);
+  SqlSetParamInt(q, QStringLiteral("usuario"), userId);
   SqlOpen(q);
   if (q.Eof()) return;
   QString title = SqlGetString(q, QStringLiteral("titulo"));
   QString text = SqlGetString(q, QStringLiteral("texto"));
   SqlClose(q);
   if (PageViewServices()->EditPostitDialog(owner, title, text) != mrDialogOk) return;
-  SqlSetStatement(q, QStringLiteral("UPDATE postit SET titulo= :titulo, texto= :texto WHERE codigo= :codigo"));
+  SqlSetStatement(q, QString::fromUtf16(SqlEditPostit));
   SqlSetParamString(q, QStringLiteral("titulo"), title);
   SqlSetParamString(q, QStringLiteral("texto"), text);
   SqlSetParamInt(q, QStringLiteral("codigo"), code);
+  SqlSetParamInt(q, QStringLiteral("usuario"), userId);
   SqlExecute(q);
   SqlCommit(q);
 }
 
-void GetPostitPosition(int code, int& pageCode, int& x, int& y) {
+void GetPostitPosition(int userId, int code, int& pageCode, int& x, int& y) {
   if (UserDataReadOnly()) return;
   TIBSQL& q = ModuloDatos()->SqlQuery2;
   TSqlCloseGuard close(q);
-  SqlSetStatement(q, QStringLiteral("SELECT bloque, coorx, coory FROM postit WHERE codigo= :codigo"));
+  SqlSetStatement(q, QString::fromUtf16(SqlPostitPosition));
   SqlSetParamInt(q, QStringLiteral("codigo"), code);
+  SqlSetParamInt(q, QStringLiteral("usuario"), userId);
   SqlOpen(q);
   if (q.Eof()) {
     pageCode = x = y = 0;

@@ -64,10 +64,13 @@ std::unique_ptr<TCtrlToolPoint> CreateReadingPoint(TCtrlOwnerWindow* owner, int 
 // Keeps the name under which the user database knows a page; an empty name is looked up in the book and
 // never overwrites a stored one.
 void StorePageName(int pageCode, const QString& name);
-void DeleteReadingPoint(int code);
-void DeletePostit(int code);
+// The operations below reach an item by its code and the reader's code together: readers who share one
+// user database cannot read, change or delete each other's items. An item of another reader is treated
+// as missing.
+void DeleteReadingPoint(int userId, int code);
+void DeletePostit(int userId, int code);
 // The rename-or-delete dialog of a reading point; name is the item's hint and takes the new name on OK.
-void EditReadingPoint(TCtrlOwnerWindow* owner, int code, QString& name);
-void EditPostit(TCtrlOwnerWindow* owner, int code);
+void EditReadingPoint(TCtrlOwnerWindow* owner, int userId, int code, QString& name);
+void EditPostit(TCtrlOwnerWindow* owner, int userId, int code);
 // The note's page and position; 0, 0, 0 for a missing note; outputs untouched in read-only mode.
-void GetPostitPosition(int code, int& pageCode, int& x, int& y);
+void GetPostitPosition(int userId, int code, int& pageCode, int& x, int& y);

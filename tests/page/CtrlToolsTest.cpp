@@ -120,6 +120,17 @@ TEST_F(CtrlToolsTest, DragStopsAtThePageEdges) {
   item->MoveTo(10, 10);
   EXPECT_EQ(item->Left(), 180);
 
+  // A dragged item stays where it was left when the view realigns its controls (a resize).
+  item->SetLocked(false);
+  item->MouseMove(185, 905);
+  item->MouseDown(185, 905);
+  item->MouseMove(175, 895);
+  item->MouseMove(135, 865);
+  item->MouseUp(135, 865);
+  ASSERT_EQ((TPoint{item->Left(), item->Top()}), (TPoint{130, 860}));
+  item->ApplyAnchors(640, 480);
+  EXPECT_EQ((TRect{item->Left(), item->Top(), item->Width(), item->Height()}), (TRect{130, 860, 20, 20}));
+
   TCtrlToolPoint loose;  // no owner window: no right limit
   loose.MoveTo(500, -1);
   EXPECT_EQ((TPoint{loose.Left(), loose.Top()}), (TPoint{500, 0}));

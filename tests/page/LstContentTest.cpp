@@ -9,6 +9,7 @@
 #include "page/CtrlCommon.h"
 #include "page/CtrlList.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/DCGraphics.h"
 #include "platform/win32/Gdi.h"
 
@@ -124,6 +125,35 @@ TEST_F(LstContentTest, MouseGoesToTheControlUnderItAndStaysWithThePressedOne) {
   EXPECT_TRUE(off->Ups.empty());
 }
 
+// With margins the view's window keeps them as its frame: its client area lies inside them, mouse
+// messages carry client pixels, and the tooltip anchor is found through the client area's screen position.
+TEST_F(LstContentTest, MarginsAreTheWindowsFrame) {
+  TProbe* a = AddProbe(40, 40, 20, 20);
+  a->SetHint(QStringLiteral("aquí"));
+  a->SetWaitHint(0);
+  view.SetMargins(10, 20, 30, 40);
+  view.SetPageSize(800, 600);
+  TRect client;
+  GetClientRect(view.Handle(), &client);
+  EXPECT_EQ(client, (TRect{0, 0, 760, 540}));
+
+  SendMessageW(view.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(45, 45));
+  ASSERT_EQ(view.HotControl(), a);
+  ASSERT_FALSE(a->Moves.empty());
+  EXPECT_EQ(a->Moves.back(), (TPoint{45, 45}));
+  SendMessageW(view.Handle(), WM_LBUTTONDOWN, 0, MAKELPARAM(45, 45));
+  SendMessageW(view.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(46, 47));
+  ASSERT_EQ(a->Ups.size(), 1u);
+  EXPECT_EQ(a->Ups[0], (TPoint{46, 47}));
+
+  // The view lies at (50, 40) on the screen; its client area starts 10 and 20 pixels further in.
+  SendMessageW(view.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(300, 300));
+  SendMessageW(view.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(45, 45));
+  PumpMessages(false);
+  ASSERT_FALSE(services.ToolTips.empty());
+  EXPECT_EQ(services.ToolTips.back().Anchor, (TRect{100, 100, 120, 120}));
+}
+
 TEST_F(LstContentTest, PressesGoToTheMagnifierWhileItIsShown) {
   TProbe* a = AddProbe(10, 10, 50, 50);
   view.ShowMagnifier(true);
@@ -229,6 +259,25 @@ TEST_F(LstContentTest, VisitedTimerRunsOnlyForAViewWithAWindow) {
   EXPECT_TRUE(view.Ticks.empty());
   AdvanceTimerClock(5000);
   EXPECT_EQ(view.Ticks, std::vector<UINT_PTR>{kVisitedTimerId});
+
+  // A page that fails to load leaves the visited timer stopped.
+  struct TFailingView : TTickView {
+    using TTickView::TTickView;
+    void LoadPage(int code) override {
+      if (Fail) throw Exception(QStringLiteral("página dañada"));
+      TTickView::LoadPage(code);
+    }
+    bool Fail = false;
+  } failing(nullptr);
+  failing.SetPagina(std::make_unique<TPagina>());
+  failing.SetParentWindow(host.Handle);
+  failing.SetBounds(0, 0, 100, 100);
+  ASSERT_NE(failing.Handle(), nullptr);
+  failing.ShowPage(0, 0);
+  failing.Fail = true;
+  EXPECT_THROW(failing.ShowPage(0, 0), Exception);
+  AdvanceTimerClock(30000);
+  for (UINT_PTR id : failing.Ticks) EXPECT_NE(id, kVisitedTimerId);
 
   TTickView early(nullptr);
   early.SetPagina(std::make_unique<TPagina>());

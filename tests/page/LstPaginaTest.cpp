@@ -322,13 +322,13 @@ TEST_F(LstPaginaTest, ReadOnlyModeWritesNothing) {
   EXPECT_EQ(view->GetLastVisitedPage(), 0);
 
   QString name = QStringLiteral("Aquí");
-  EditReadingPoint(&owner, 1, name);
-  EditPostit(&owner, 1);
-  DeletePostit(1);
-  DeleteReadingPoint(1);
+  EditReadingPoint(&owner, 1, 1, name);
+  EditPostit(&owner, 1, 1);
+  DeletePostit(1, 1);
+  DeleteReadingPoint(1, 1);
   StorePageName(101, QStringLiteral("x"));
   int page = -5, x = -5, y = -5;
-  GetPostitPosition(1, page, x, y);
+  GetPostitPosition(1, 1, page, x, y);
   EXPECT_EQ((TRect{page, x, y, 0}), (TRect{-5, -5, -5, 0}));
   EXPECT_TRUE(services.PointDialogs.empty());
 
@@ -344,7 +344,7 @@ TEST_F(LstPaginaTest, ItemOperations) {
   // Renaming a reading point changes its row and the name the caller holds.
   services.EnteredName = QStringLiteral("Nuevo");
   QString name = QStringLiteral("Aquí");
-  EditReadingPoint(&owner, 1, name);
+  EditReadingPoint(&owner, 1, 1, name);
   EXPECT_EQ(name, QStringLiteral("Nuevo"));
   ASSERT_EQ(services.PointDialogs.size(), 1u);
   EXPECT_EQ(services.PointDialogs[0].Preset, QStringLiteral("Aquí"));
@@ -353,33 +353,33 @@ TEST_F(LstPaginaTest, ItemOperations) {
 
   // The delete button posts command 138 to the owner window; the row stays until the content window acts.
   services.DialogResult = mrDialogDelete;
-  EditReadingPoint(&owner, 1, name);
+  EditReadingPoint(&owner, 1, 1, name);
   ASSERT_EQ(owner.Commands.size(), 1u);
   EXPECT_EQ(owner.Commands[0].Code, 138);
   EXPECT_EQ(owner.Commands[0].Parameter, 1);
   EXPECT_TRUE(owner.Commands[0].Posted);
   EXPECT_EQ(name, QStringLiteral("Nuevo"));
-  DeleteReadingPoint(1);
+  DeleteReadingPoint(1, 1);
   EXPECT_EQ(UserInt(QStringLiteral("SELECT COUNT(*) FROM punto_lectura WHERE codigo=1")), 0);
 
   services.DialogResult = mrDialogOk;
   services.EnteredTitle = QStringLiteral("Título");
   services.EnteredText = QStringLiteral("Cuerpo");
-  EditPostit(&owner, 1);
+  EditPostit(&owner, 1, 1);
   EXPECT_EQ(services.PostitDialogs.back().Preset, QStringLiteral("Nota"));
   EXPECT_EQ(services.PostitDialogs.back().PresetText, QStringLiteral("Texto"));
   EXPECT_EQ(UserText(QStringLiteral("SELECT titulo FROM postit WHERE codigo=1")), QStringLiteral("Título"));
   EXPECT_EQ(UserText(QStringLiteral("SELECT texto FROM postit WHERE codigo=1")), QStringLiteral("Cuerpo"));
   const size_t dialogs = services.PostitDialogs.size();
-  EditPostit(&owner, 99);  // no such note: no dialog
+  EditPostit(&owner, 1, 99);  // no such note: no dialog
   EXPECT_EQ(services.PostitDialogs.size(), dialogs);
 
   int page = -1, x = -1, y = -1;
-  GetPostitPosition(1, page, x, y);
+  GetPostitPosition(1, 1, page, x, y);
   EXPECT_EQ((TRect{page, x, y, 0}), (TRect{100, 30, 40, 0}));
-  GetPostitPosition(99, page, x, y);
+  GetPostitPosition(1, 99, page, x, y);
   EXPECT_EQ((TRect{page, x, y, 0}), (TRect{0, 0, 0, 0}));
-  DeletePostit(1);
+  DeletePostit(1, 1);
   EXPECT_EQ(UserInt(QStringLiteral("SELECT COUNT(*) FROM postit WHERE codigo=1")), 0);
 
   // Page names: an empty name is looked up in the book's blocks under the same code; an empty name never
@@ -390,6 +390,58 @@ TEST_F(LstPaginaTest, ItemOperations) {
   StorePageName(100, QStringLiteral("Inicio"));
   EXPECT_EQ(UserText(QStringLiteral("SELECT nombre FROM bloque_dos WHERE codigo=100")), QStringLiteral("Inicio"));
   EXPECT_EQ(UserText(QStringLiteral("SELECT nombre FROM bloque_dos WHERE codigo=1001")), QStringLiteral("Capítulo"));
+}
+
+// Reader 2's reading point and note (code 2 each) share the user database with reader 1: every operation
+// by code that reader 1 runs leaves them as they are, and a drag saves only its own reader's row.
+TEST_F(LstPaginaTest, ItemOperationsReachOnlyTheReadersOwnItems) {
+  const QString point2 = QStringLiteral("FROM punto_lectura WHERE codigo=2 AND usuario=2");
+  const QString note2 = QStringLiteral("FROM postit WHERE codigo=2 AND usuario=2");
+  services.DialogResult = mrDialogOk;
+  services.EnteredName = QStringLiteral("Robado");
+  services.EnteredTitle = QStringLiteral("Robada");
+  services.EnteredText = QStringLiteral("Cambiada");
+
+  QString name = QStringLiteral("Ajeno");
+  EditReadingPoint(&owner, 1, 2, name);
+  EXPECT_EQ(UserText(QStringLiteral("SELECT nombre ") + point2), QStringLiteral("Ajeno"));
+  const size_t dialogs = services.PostitDialogs.size();
+  EditPostit(&owner, 1, 2);  // not reader 1's note: no dialog, no change
+  EXPECT_EQ(services.PostitDialogs.size(), dialogs);
+  EXPECT_EQ(UserText(QStringLiteral("SELECT titulo ") + note2), QStringLiteral("Ajena"));
+  int page = -1, x = -1, y = -1;
+  GetPostitPosition(1, 2, page, x, y);
+  EXPECT_EQ((TRect{page, x, y, 0}), (TRect{0, 0, 0, 0}));
+
+  // An item with reader 2's code held by reader 1 saves no position; held by reader 2 it does.
+  auto save = [](int reader) {
+    TCtrlToolPoint point;
+    TCtrlToolPostit note;
+    for (TCtrlToolBase* item : {static_cast<TCtrlToolBase*>(&point), static_cast<TCtrlToolBase*>(&note)}) {
+      item->SetCode(2);
+      item->SetUserId(reader);
+      item->SetLeft(70);
+      item->SetTop(80);
+      item->SavePosition();
+    }
+  };
+  UserExec(QStringLiteral("UPDATE punto_lectura SET coorx=5 WHERE codigo=2"));
+  UserExec(QStringLiteral("UPDATE postit SET coory=6 WHERE codigo=2"));
+  save(1);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT coorx ") + point2), 5);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT coory ") + note2), 6);
+  save(2);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT coorx ") + point2), 70);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT coory ") + note2), 80);
+
+  DeleteReadingPoint(1, 2);
+  DeletePostit(1, 2);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT COUNT(*) ") + point2), 1);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT COUNT(*) ") + note2), 1);
+  DeleteReadingPoint(2, 2);
+  DeletePostit(2, 2);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT COUNT(*) ") + point2), 0);
+  EXPECT_EQ(UserInt(QStringLiteral("SELECT COUNT(*) ") + note2), 0);
 }
 
 TEST_F(LstPaginaTest, LastVisitedPageBeforeTheViewWasMade) {
