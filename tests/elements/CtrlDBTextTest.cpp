@@ -154,6 +154,26 @@ TEST_F(TextInWindow, OnlyWebAndMailAddressesAreOpened) {
   EXPECT_TRUE(gBoxes[0].contains(QStringLiteral("file:///etc/passwd")));
 }
 
+TEST_F(TextInWindow, ButtonNodeLightsUpOnHoverAndRaisesItsRecordOnRelease) {
+  TCtrlDBText* text = AddText(QStringLiteral("Abrir <E 9 640 480>"));
+  TParaButton* button = nullptr;
+  for (const auto& line : text->GetParagraph()->Lines())
+    for (int i = 0; i < line->NodeCount(); ++i)
+      if (auto* b = dynamic_cast<TParaButton*>(line->Node(i))) button = b;
+  ASSERT_NE(button, nullptr);
+  const TRect r = button->ButtonRect();
+  const TPoint p{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  Window->MouseMove(p.X, p.Y);
+  EXPECT_EQ(button->State(), TParaButton::bsHot);  // the hover changed its look: no record
+  EXPECT_TRUE(Records.empty());
+  Window->MouseDown(p.X, p.Y);
+  EXPECT_EQ(button->State(), TParaButton::bsPressed);
+  Window->MouseUp(p.X, p.Y);
+  ASSERT_EQ(Records.size(), 1u);
+  EXPECT_EQ(Records[0].Code, 134);
+  EXPECT_EQ(Records[0].Param, 640);
+}
+
 TEST_F(TextInWindow, AFreedElementStopsItsPendingHover) {
   TCtrlDBText* text = AddText(QStringLiteral("<W 7 300 200>foto<w>"));
   const TPoint photo = PointOn(text, QStringLiteral("foto"));
