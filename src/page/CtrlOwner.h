@@ -6,9 +6,14 @@
 // All calls happen on the user-interface thread.
 #pragma once
 
+#include "shell/ActionBase.h"
+
 #include <cstdint>
 
 class TCtrlObject;
+
+// The callback of a control's timer: the data given when the timer was started.
+using TCtrlTimerProc = void (*)(void* data);
 
 class TCtrlOwnerWindow {
  public:
@@ -27,4 +32,16 @@ class TCtrlOwnerWindow {
   // few commands carry the address of a text in it.
   virtual void DispatchControlCommand(void* sender, int code, intptr_t parameter, int value) = 0;
   virtual void PostControlCommand(void* sender, int code, intptr_t parameter, int value) = 0;
+  // Dispatches a record made by the control (a subclass with a text or an anchor, as paragraph nodes make
+  // them) at once; the window takes the record and frees it. A window without its own records hands the
+  // four plain fields on.
+  virtual void DispatchControlAction(TActionBase* action) {
+    DispatchControlCommand(action->Sender, action->Code, action->Param, action->Value);
+    delete action;
+  }
+  // The window's one user timer, as drawn controls use it for hover delays: starting replaces a running
+  // timer, and the callback runs on every tick until the timer is stopped. Stop answers whether a timer
+  // ran. A window without timers never calls back.
+  virtual void StartControlTimer(unsigned intervalMs, TCtrlTimerProc callback, void* data) {}
+  virtual bool StopControlTimer() { return false; }
 };

@@ -5,6 +5,8 @@
 #include "page/CtrlImage.h"
 #include "page/CtrlLabel.h"
 #include "page/CtrlPanel.h"
+#include "page/CtrlTable.h"
+#include "page/CtrlText.h"
 
 #include <memory>
 
@@ -19,6 +21,8 @@ std::unique_ptr<TBaseObject> Make() {
 
 void RegisterPageClasses() {
   RegisterControlClass(QStringLiteral("TCtrlPanel"), &Make<TCtrlPanel>);
+  RegisterControlClass(QStringLiteral("TCtrlText"), &Make<TCtrlText>);
+  RegisterTableClasses();
   RegisterControlClass(QStringLiteral("TCtrlButton"), &Make<TCtrlButton>);
   RegisterControlClass(QStringLiteral("TCtrlLabel"), &Make<TCtrlLabel>);
   RegisterControlClass(QStringLiteral("TCtrlImage"), &Make<TCtrlImage>);

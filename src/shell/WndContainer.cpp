@@ -742,6 +742,24 @@ void TWndBase::PostControlCommand(void* sender, int code, intptr_t parameter, in
   PostCommand(new TActionBase(sender, code, parameter, value));
 }
 
+void TWndBase::DispatchControlAction(TActionBase* action) { DispatchCommand(action); }
+
+void TWndBase::StartControlTimer(unsigned intervalMs, TCtrlTimerProc callback, void* data) {
+  FControlTimer = callback;
+  FControlTimerData = data;
+  StartTimer(intervalMs, 0,
+             [](TWndBase* window, void*, int) {
+               if (window->FControlTimer != nullptr) window->FControlTimer(window->FControlTimerData);
+             },
+             nullptr);
+}
+
+bool TWndBase::StopControlTimer() {
+  FControlTimer = nullptr;
+  FControlTimerData = nullptr;
+  return StopTimer();
+}
+
 // ---- TWndContainer -----------------------------------------------------------------------------------
 
 TWndContainer::TWndContainer() = default;

@@ -201,6 +201,10 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
   // dispatched or posted like any other.
   void DispatchControlCommand(void* sender, int code, intptr_t parameter, int value) override;
   void PostControlCommand(void* sender, int code, intptr_t parameter, int value) override;
+  // A control's own record goes through DispatchCommand; the control timer is the user timer.
+  void DispatchControlAction(TActionBase* action) override;
+  void StartControlTimer(unsigned intervalMs, TCtrlTimerProc callback, void* data) override;
+  bool StopControlTimer() override;
 
   // The window procedure of the class: binds the object given at creation and forwards to WndProc.
   static LRESULT ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -236,6 +240,8 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
   void* FOnDestroyData = nullptr;
   TWndTimerProc FOnTimer = nullptr;
   void* FOnTimerData = nullptr;
+  TCtrlTimerProc FControlTimer = nullptr;
+  void* FControlTimerData = nullptr;
   std::unique_ptr<TListObject> FWindows;
   std::unique_ptr<TListObject> FControls;
   TCtrlObject* FHotControl = nullptr;
