@@ -18,27 +18,8 @@
 
 namespace {
 
+using testsupport::EnvVar;
 using testsupport::TempDir;
-
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const QString& value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = QByteArray(old), FHad = true;
-    setenv(name, QFile::encodeName(value).constData(), 1);
-  }
-  ~EnvVar() {
-    if (FHad) setenv(FName, FOld.constData(), 1);
-    else unsetenv(FName);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* FName;
-  QByteArray FOld;
-  bool FHad = false;
-};
 
 // A user whose documents and desktop folders carry Spanish names, and a system data folder of its own.
 class UserFolders : public testing::Test {
