@@ -2,6 +2,7 @@
 
 #include "common/Utils.h"
 
+#include "MessageBoxSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,16 +96,8 @@ TEST_F(UserFolders, FoldersAreAskedForAtEveryCall) {
 
 // --- Opening files ------------------------------------------------------------------------------------
 
-struct Call {
-  QString text;
-  QString caption;
-  UINT flags;
-};
-std::vector<Call> gBoxes;
-int RecordingBox(HWND, const QString& text, const QString& caption, UINT flags) {
-  gBoxes.push_back({text, caption, flags});
-  return IDOK;
-}
+using testsupport::gBoxes;
+using testsupport::RecordBox;
 
 // A stand-in for the desktop's opener, first on PATH: it writes its working folder and arguments, one a
 // line, into a log, and ends with the given exit code.
@@ -112,7 +105,7 @@ class FakeOpener : public testing::Test {
  protected:
   void SetUp() override {
     gBoxes.clear();
-    SetMessageBoxProc(&RecordingBox);
+    SetMessageBoxProc(&RecordBox);
   }
   void TearDown() override { SetMessageBoxProc(nullptr); }
   std::unique_ptr<EnvVar> Install(int exitCode) {
