@@ -7,6 +7,7 @@
 #include "platform/ibx/IBSQL.h"
 
 #include "PageFixture.h"
+#include "SharedBookTest.h"
 #include "TestElements.h"
 #include "TestSupport.h"
 
@@ -55,23 +56,13 @@ const char* const kBook = R"({
   ]
 })";
 
-class BookBlockTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    InitControlResources();
-    testpage::RegisterTestElements();
-    book = new testpage::TPageBook(kBook);
-  }
-  static void TearDownTestSuite() {
-    delete book;
-    book = nullptr;
-    FreeControlResources();
-  }
-  void SetUp() override { ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString(); }
+class BookBlockTest : public testpage::TSharedBookTest<BookBlockTest> {
+ public:
+  static const char* Description() { return kBook; }
 
-  static testpage::TPageBook* book;
+ protected:
+  void SetUp() override { ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString(); }
 };
-testpage::TPageBook* BookBlockTest::book = nullptr;
 
 TEST_F(BookBlockTest, LoadsElementsInStoredOrderAndSkipsRowsWithoutAClassOrThatFail) {
   ASSERT_EQ(CreateControlByClassName(QStringLiteral("TCtrlDBFunc3D")), nullptr)

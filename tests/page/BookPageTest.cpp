@@ -7,6 +7,7 @@
 
 #include "PageFixture.h"
 #include "PageTestSupport.h"
+#include "SharedBookTest.h"
 #include "TestElements.h"
 #include "TestSupport.h"
 
@@ -55,27 +56,17 @@ const char* const kBook = R"({
   ]
 })";
 
-class BookPageTest : public ::testing::Test {
+class BookPageTest : public testpage::TSharedBookTest<BookPageTest> {
+ public:
+  static const char* Description() { return kBook; }
+
  protected:
-  static void SetUpTestSuite() {
-    InitControlResources();
-    testpage::RegisterTestElements();
-    book = new testpage::TPageBook(kBook);
-  }
-  static void TearDownTestSuite() {
-    delete book;
-    book = nullptr;
-    FreeControlResources();
-  }
   void SetUp() override { ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString(); }
 
   // Places a freshly loaded page the way the page view does before its first paint: the stored anchor
   // points (already shifted for the bands) are applied to the page size.
   static void Layout(TPagina& page) { page.ApplyAnchors(1000, 1400); }
-
-  static testpage::TPageBook* book;
 };
-testpage::TPageBook* BookPageTest::book = nullptr;
 
 TEST_F(BookPageTest, LoadsTheRowTheBandsAndTheirPlaces) {
   TPagina page;

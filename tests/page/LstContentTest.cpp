@@ -1,6 +1,7 @@
 #include "page/LstContent.h"
 
 #include "PageFixture.h"
+#include "SharedBookTest.h"
 #include "TestElements.h"
 #include "ViewTestSupport.h"
 
@@ -428,21 +429,10 @@ const char* const kPaintBook = R"({
   ]
 })";
 
-class FixturePagePaint : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    InitControlResources();
-    testpage::RegisterTestElements();
-    book = new testpage::TPageBook(kPaintBook);
-  }
-  static void TearDownTestSuite() {
-    delete book;
-    book = nullptr;
-    FreeControlResources();
-  }
-  static testpage::TPageBook* book;
+class FixturePagePaint : public testpage::TSharedBookTest<FixturePagePaint> {
+ public:
+  static const char* Description() { return kPaintBook; }
 };
-testpage::TPageBook* FixturePagePaint::book = nullptr;
 
 uint32_t Argb(const Gdiplus::Bitmap& bmp, int x, int y) {
   Gdiplus::Color c;
