@@ -29,6 +29,14 @@ int64_t ReadTotalLength(IBlob* blob, ibx_detail::TStatus& status) {
   return isc_portable_integer(buffer + 3, static_cast<short>(length));
 }
 
+// A blob is read or written on a connected database inside a running transaction; raises otherwise.
+void CheckAttached(TIBDatabase* database, TIBTransaction* transaction) {
+  if (!database) IBClientError(QStringLiteral("Database not assigned"));
+  database->CheckConnected();
+  if (!transaction) IBClientError(QStringLiteral("Transaction not assigned"));
+  transaction->CheckInTransaction();
+}
+
 }  // namespace
 
 TIBBlobStream::TIBBlobStream() = default;
@@ -75,10 +83,7 @@ void TIBBlobStream::SetBlobID(TISCQuad id) {
   FPosition = 0;
   FClosedByTransaction = false;
   if (FMode == bmWrite || id.IsZero()) return;
-  if (!FDatabase) IBClientError(QStringLiteral("Database not assigned"));
-  FDatabase->CheckConnected();
-  if (!FTransaction) IBClientError(QStringLiteral("Transaction not assigned"));
-  FTransaction->CheckInTransaction();
+  CheckAttached(FDatabase, FTransaction);
   ibx_detail::Guard([&] {
     ibx_detail::TStatus status;
     ISC_QUAD quad = ToQuad(id);
@@ -155,10 +160,7 @@ void TIBBlobStream::SetSize(int64_t size) {
 
 void TIBBlobStream::Finalize() {
   if (FMode == bmRead) return;
-  if (!FDatabase) IBClientError(QStringLiteral("Database not assigned"));
-  FDatabase->CheckConnected();
-  if (!FTransaction) IBClientError(QStringLiteral("Transaction not assigned"));
-  FTransaction->CheckInTransaction();
+  CheckAttached(FDatabase, FTransaction);
   ibx_detail::Guard([&] {
     ibx_detail::TStatus status;
     ISC_QUAD quad{};
