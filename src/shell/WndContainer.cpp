@@ -26,6 +26,31 @@ std::vector<TCtrlObject*> ItemsOf(TListObject* list) {
   return items;
 }
 
+// The device context a paint draws on: the one it was given, or else the window's own, taken with
+// BeginPaint and given back with EndPaint when the paint ends (also when drawing raises).
+class TPaintDC {
+ public:
+  TPaintDC(TWndBase& window, HDC given) : FDC(given) {
+    if (FDC != nullptr) return;
+    FOwn = true;
+    FWindow = window.GetHandle();
+    FDC = BeginPaint(FWindow, &FPaint);
+  }
+  ~TPaintDC() {
+    if (FOwn) EndPaint(FWindow, &FPaint);
+  }
+  TPaintDC(const TPaintDC&) = delete;
+  TPaintDC& operator=(const TPaintDC&) = delete;
+
+  HDC DC() const { return FDC; }
+
+ private:
+  HDC FDC;
+  bool FOwn = false;
+  HWND FWindow = nullptr;
+  PAINTSTRUCT FPaint{};
+};
+
 }  // namespace
 
 void SetShowToolTipProc(TShowToolTipProc proc) { gShowToolTip = proc; }
@@ -619,19 +644,9 @@ void TWndBase::Timer(UINT_PTR id) {
 
 // ---- Painting ----------------------------------------------------------------------------------------
 
-void TWndBase::Paint(HDC dc) {
-  PAINTSTRUCT ps;
-  const bool own = dc == nullptr;
-  if (own) dc = BeginPaint(GetHandle(), &ps);
-  struct End {
-    bool own;
-    HWND h;
-    PAINTSTRUCT* ps;
-    ~End() {
-      if (own) EndPaint(h, ps);
-    }
-  } end{own, FHandle, &ps};
-  std::unique_ptr<Gdiplus::Graphics> graphics = CreateDCGraphics(dc);
+void TWndBase::Paint(HDC given) {
+  TPaintDC paint(*this, given);
+  std::unique_ptr<Gdiplus::Graphics> graphics = CreateDCGraphics(paint.DC());
   if (graphics) Draw(graphics.get());  // a paint outside a paint event has nothing to draw on
 }
 
@@ -783,18 +798,9 @@ void TWndContainer::FreeBuffer() {
   FBitmap = nullptr;
 }
 
-void TWndContainer::Paint(HDC dc) {
-  PAINTSTRUCT ps;
-  const bool own = dc == nullptr;
-  if (own) dc = BeginPaint(GetHandle(), &ps);
-  struct End {
-    bool own;
-    HWND h;
-    PAINTSTRUCT* ps;
-    ~End() {
-      if (own) EndPaint(h, ps);
-    }
-  } end{own, HandleAllocated() ? GetHandle() : nullptr, &ps};
+void TWndContainer::Paint(HDC given) {
+  TPaintDC paint(*this, given);
+  const HDC dc = paint.DC();
   if (dc == nullptr || Width() <= 0 || Height() <= 0) return;
   if (FBitmap == nullptr) {
     BITMAPINFO info;
