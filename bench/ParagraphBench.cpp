@@ -68,14 +68,24 @@ QString SampleMarkup() {
   return markup;
 }
 
-void ParagraphLayoutAndPaint(benchmark::State& state) {
+// The sample paragraph in 10-point Arial at the page width with the given alignment, and a page-sized
+// bitmap to draw it into.
+struct TSample {
+  explicit TSample(int alignment) {
+    paragraph.SetFont(&font);
+    paragraph.SetWidth(kWidth);
+    paragraph.SetAlignment(alignment);
+    paragraph.SetText(SampleMarkup());
+  }
   TParagraph paragraph;
-  TTextFont font(QStringLiteral("Arial"), 10);
-  paragraph.SetFont(&font);
-  paragraph.SetWidth(kWidth);
-  paragraph.SetAlignment(int(state.range(0)));
-  paragraph.SetText(SampleMarkup());
-  Gdiplus::Bitmap bitmap(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+  TTextFont font{QStringLiteral("Arial"), 10};
+  Gdiplus::Bitmap bitmap{kWidth, kHeight, Gdiplus::PixelFormat32bppARGB};
+};
+
+void ParagraphLayoutAndPaint(benchmark::State& state) {
+  TSample sample(int(state.range(0)));
+  TParagraph& paragraph = sample.paragraph;
+  Gdiplus::Bitmap& bitmap = sample.bitmap;
   for (auto _ : state) {
     Gdiplus::Graphics graphics(&bitmap);
     graphics.Clear(Gdiplus::Color(0xFFFFFFFF));
@@ -90,13 +100,9 @@ void ParagraphLayoutAndPaint(benchmark::State& state) {
 BENCHMARK(ParagraphLayoutAndPaint)->ArgName("alignment")->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void ParagraphLayoutOnly(benchmark::State& state) {
-  TParagraph paragraph;
-  TTextFont font(QStringLiteral("Arial"), 10);
-  paragraph.SetFont(&font);
-  paragraph.SetWidth(kWidth);
-  paragraph.SetAlignment(int(state.range(0)));
-  paragraph.SetText(SampleMarkup());
-  Gdiplus::Bitmap bitmap(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+  TSample sample(int(state.range(0)));
+  TParagraph& paragraph = sample.paragraph;
+  Gdiplus::Bitmap& bitmap = sample.bitmap;
   Gdiplus::Graphics graphics(&bitmap);
   for (auto _ : state) {
     paragraph.Layout(&graphics);
@@ -107,13 +113,9 @@ void ParagraphLayoutOnly(benchmark::State& state) {
 BENCHMARK(ParagraphLayoutOnly)->ArgName("alignment")->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void ParagraphPaintOnly(benchmark::State& state) {
-  TParagraph paragraph;
-  TTextFont font(QStringLiteral("Arial"), 10);
-  paragraph.SetFont(&font);
-  paragraph.SetWidth(kWidth);
-  paragraph.SetAlignment(3);
-  paragraph.SetText(SampleMarkup());
-  Gdiplus::Bitmap bitmap(kWidth, kHeight, Gdiplus::PixelFormat32bppARGB);
+  TSample sample(3);
+  TParagraph& paragraph = sample.paragraph;
+  Gdiplus::Bitmap& bitmap = sample.bitmap;
   for (auto _ : state) {
     Gdiplus::Graphics graphics(&bitmap);
     graphics.Clear(Gdiplus::Color(0xFFFFFFFF));
