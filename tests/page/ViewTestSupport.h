@@ -9,6 +9,8 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/Window.h"
 
+#include "PageTestSupport.h"
+
 #include <QString>
 
 #include <functional>
@@ -46,25 +48,8 @@ class THost {
   HWND Handle = nullptr;
 };
 
-class TOwner : public TCtrlOwnerWindow {
- public:
-  struct TCommand {
-    void* Sender;
-    int Code;
-    intptr_t Parameter;
-    int Value;
-    bool Posted;
-  };
-  int InsertControl(TCtrlObject*) override { return 0; }
-  void RemoveControl(TCtrlObject*, bool) override {}
-  void DispatchControlCommand(void* sender, int code, intptr_t parameter, int value) override {
-    Commands.push_back({sender, code, parameter, value, false});
-  }
-  void PostControlCommand(void* sender, int code, intptr_t parameter, int value) override {
-    Commands.push_back({sender, code, parameter, value, true});
-  }
-  std::vector<TCommand> Commands;
-};
+// An owner window that records the commands its controls dispatch and post.
+using TOwner = testpage::TRecordingWindow;
 
 class TViewerStandIn : public TPostitViewer {
  public:
