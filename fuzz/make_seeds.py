@@ -139,3 +139,21 @@ PARAGRAPHS = [
 for i, markup in enumerate(PARAGRAPHS):
     for width, flags in ((1000, 0), (55, 3 | 4), (0, 1)):
         put("paragraph", "p%02d-w%d" % (i, width), struct.pack("<HBB", width, flags, 2) + markup.encode("utf-8"))
+
+
+# Dictionaries (libFuzzer -dict=): the tags of the paragraph markup and the lines of project text.
+def dictionary(name, words):
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, name + ".dict"), "w") as f:
+        for word in words:
+            f.write('"' + "".join("\\x%02X" % b for b in word) + '"\n')
+
+
+dictionary("paragraph", [t.encode("utf-8") for t in [
+    "<B>", "<b>", "<I>", "<i>", "<U>", "<u>", "<C $", "<c>", "<T ", "<T>", "<K ", "<Z ", "<X>", "<G ", "<M ", "<m>",
+    "<W ", "<w>", "<E ", "<L ", "<l>", "<N \"", "<n>", "<D ", "<d>", "<F \"", "<S ", "<A c>", "<A r>", "<A j>",
+    "<P ", "<J>", "<<>", "<>", "\n", "\t", "\xa0", " ", ">", "\""]])
+dictionary("project_text", [utf16(t) for t in [
+    "[End]\n", "[TListObject]\n", "[TListObject:", "[TBufferObject]\n", "[TStringsObject]\n", "[TFontObject]\n",
+    "[TCtrlDBGeoLine]\n", "[Buffer]\n", "[Strings]\n", "[Font]\n", "Size=", "Data=", "String=", "FontName=",
+    "Charset=", "Color=", "Style=$", "Pitch=", "CoordX1=", "CoordY2=", "Name=", "   ", "\x01", "\x02", "]"]])
