@@ -1,18 +1,16 @@
 // A page turn in the page view: clear the old page, load the new one from the embedded book database, lay
 // it out to the view's size and paint it through the view's back buffer into a window-sized target. The
 // page holds 30 elements: 24 filled panels and 6 rich-text paragraphs laid out with the real fonts.
-#include "common/CtrlFactory.h"
 #include "common/SqlUtils.h"
 #include "page/BookElement.h"
 #include "page/BookPage.h"
-#include "page/CtrlCommon.h"
 #include "page/LstContent.h"
 #include "page/ParaObject.h"
 #include "page/Paragraph.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/Gdi.h"
 
-#include "PageFixture.h"
+#include "BenchBook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,30 +95,16 @@ QByteArray BookDescription() {
     "pages": [{"codigo": 1, "bloque": 10}, {"codigo": 2, "bloque": 10}]})";
 }
 
-struct TBench {
-  TBench() {
-    InitControlResources();
-    RegisterControlClass(QStringLiteral("TCtrlDBPanel"), [] { return std::unique_ptr<TBaseObject>(new TBenchPanel); });
-    RegisterControlClass(QStringLiteral("TCtrlDBText"), [] { return std::unique_ptr<TBaseObject>(new TBenchText); });
-    Book = std::make_unique<testpage::TPageBook>(BookDescription());
-  }
-  ~TBench() {
-    Book.reset();
-    FreeControlResources();
-  }
-  std::unique_ptr<testpage::TPageBook> Book;
-};
-
-TBench& Bench() {
-  static TBench bench;
+benchbook::TBenchBook& Bench() {
+  static benchbook::TBenchBook bench(
+      {{QStringLiteral("TCtrlDBPanel"), [] { return std::unique_ptr<TBaseObject>(new TBenchPanel); }},
+       {QStringLiteral("TCtrlDBText"), [] { return std::unique_ptr<TBaseObject>(new TBenchText); }}},
+      BookDescription());
   return bench;
 }
 
 void BM_PageTurn(benchmark::State& state) {
-  if (!Bench().Book->IsOpen()) {
-    state.SkipWithError(Bench().Book->Error().toUtf8().constData());
-    return;
-  }
+  if (!Bench().Ready(state)) return;
   constexpr int kWidth = 1000, kHeight = 1400;
   TLstContent view(nullptr);
   view.SetPagina(std::make_unique<TPagina>());

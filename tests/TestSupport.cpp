@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace testsupport {
@@ -39,5 +40,18 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes) {
 }
 
 QString FixturePath(const QString& name) { return QStringLiteral(VOZIV_FIXTURES) + u'/' + name; }
+
+EnvVar::EnvVar(const char* name, const char* value) : FName(name) {
+  if (const char* old = std::getenv(name)) FOld = QByteArray(old), FHad = true;
+  if (value != nullptr) setenv(name, value, 1);
+  else unsetenv(name);
+}
+
+EnvVar::EnvVar(const char* name, const QString& value) : EnvVar(name, QFile::encodeName(value).constData()) {}
+
+EnvVar::~EnvVar() {
+  if (FHad) setenv(FName, FOld.constData(), 1);
+  else unsetenv(FName);
+}
 
 }  // namespace testsupport

@@ -37,4 +37,20 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // The path of a file in tests/fixtures.
 QString FixturePath(const QString& name);
 
+// Sets (or, for a null value, removes) an environment variable for the life of the object, then puts back
+// what was there before.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value);
+  EnvVar(const char* name, const QString& value);
+  ~EnvVar();
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* FName;
+  QByteArray FOld;
+  bool FHad = false;
+};
+
 }  // namespace testsupport

@@ -1,13 +1,11 @@
 // Loading one page of 30 elements from the embedded database, and painting it at 1000 x 1400.
 #include "common/Background.h"
-#include "common/CtrlFactory.h"
 #include "common/PictureUtils.h"
 #include "elements/CtrlDBField.h"
 #include "page/BookPage.h"
-#include "page/CtrlCommon.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-#include "PageFixture.h"
+#include "BenchBook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,29 +57,15 @@ QByteArray BookDescription() {
       "pie_flags": 3, "propiedades": {"class": "TBackground", "properties": {"BackMode": "1"}}}]})";
 }
 
-struct TBenchBook {
-  TBenchBook() {
-    InitControlResources();
-    RegisterControlClass(QStringLiteral("TCtrlDBPanel"), [] { return std::unique_ptr<TBaseObject>(new TBenchPanel); });
-    Book = std::make_unique<testpage::TPageBook>(BookDescription());
-  }
-  ~TBenchBook() {
-    Book.reset();
-    FreeControlResources();
-  }
-  std::unique_ptr<testpage::TPageBook> Book;
-};
-
-TBenchBook& Bench() {
-  static TBenchBook bench;
+benchbook::TBenchBook& Bench() {
+  static benchbook::TBenchBook bench(
+      {{QStringLiteral("TCtrlDBPanel"), [] { return std::unique_ptr<TBaseObject>(new TBenchPanel); }}},
+      BookDescription());
   return bench;
 }
 
 void BM_PageLoad(benchmark::State& state) {
-  if (!Bench().Book->IsOpen()) {
-    state.SkipWithError(Bench().Book->Error().toUtf8().constData());
-    return;
-  }
+  if (!Bench().Ready(state)) return;
   TPagina page;
   for (auto _ : state) {
     page.LoadFromDatabase(1);
@@ -92,10 +76,7 @@ void BM_PageLoad(benchmark::State& state) {
 BENCHMARK(BM_PageLoad)->Unit(benchmark::kMillisecond);
 
 void BM_PagePaint(benchmark::State& state) {
-  if (!Bench().Book->IsOpen()) {
-    state.SkipWithError(Bench().Book->Error().toUtf8().constData());
-    return;
-  }
+  if (!Bench().Ready(state)) return;
   TPagina page;
   page.LoadFromDatabase(1);
   page.SetPageSize(1000, 1400);

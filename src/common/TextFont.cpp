@@ -154,6 +154,15 @@ void TTextFont::SetFontChanged(bool changed) {
   if (changed) FreeFont();
 }
 
+int GdiplusFontStyle(const TFont& font) {
+  int style = FontStyleRegular;
+  if (font.HasStyle(fsBold)) style |= FontStyleBold;
+  if (font.HasStyle(fsItalic)) style |= FontStyleItalic;
+  if (font.HasStyle(fsUnderline)) style |= FontStyleUnderline;
+  if (font.HasStyle(fsStrikeOut)) style |= FontStyleStrikeout;
+  return style;
+}
+
 void TTextFont::AssignFromFont(const TFont* font) {
   FreeFont();
   if (font == nullptr) return;
@@ -161,12 +170,7 @@ void TTextFont::AssignFromFont(const TFont* font) {
   SetColor(font->Color);
   SetSize(float(font->Size));
   SetUnit(UnitPoint);
-  int style = 0;
-  if (font->HasStyle(fsBold)) style |= FontStyleBold;
-  if (font->HasStyle(fsItalic)) style |= FontStyleItalic;
-  if (font->HasStyle(fsUnderline)) style |= FontStyleUnderline;
-  if (font->HasStyle(fsStrikeOut)) style |= FontStyleStrikeout;
-  SetStyle(style);
+  SetStyle(GdiplusFontStyle(*font));
 }
 
 void TTextFont::AssignToFont(TFont* font) const {

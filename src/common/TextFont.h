@@ -16,6 +16,9 @@
 Gdiplus::PrivateFontCollection* PrivateFonts();
 void SetPrivateFonts(std::unique_ptr<Gdiplus::PrivateFontCollection> fonts);
 
+// The drawing layer's style bits (FontStyleBold, ...) of a class-library font's styles.
+int GdiplusFontStyle(const TFont& font);
+
 class TTextFont : public TBaseObject {
  public:
   static constexpr int kMaxFace = 32;

@@ -4,6 +4,7 @@
 #include "common/PictureUtils.h"
 #include "common/Utils.h"
 #include "common/ResStrings.h"
+#include "common/TextFont.h"
 #include "page/CtrlDBMarco.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -199,14 +200,8 @@ QString GetNumberedDataFilePath(const QString& name, int number) {
 
 void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign, TRect rect) {
   if (!g) return;
-  qsizetype length = text.size();
-  while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n')) --length;
-  int style = FontStyleRegular;
-  if (font.HasStyle(fsBold)) style |= FontStyleBold;
-  if (font.HasStyle(fsItalic)) style |= FontStyleItalic;
-  if (font.HasStyle(fsUnderline)) style |= FontStyleUnderline;
-  if (font.HasStyle(fsStrikeOut)) style |= FontStyleStrikeout;
-  Font gfont(font.Name, static_cast<REAL>(font.Size), style, UnitPoint);
+  const qsizetype length = LengthWithoutTrailingBreaks(text);
+  Font gfont(font.Name, static_cast<REAL>(font.Size), GdiplusFontStyle(font), UnitPoint);
   SolidBrush brush(Color(ColorToArgb(font.Color, 255)));
   StringFormat format;
   format.SetAlignment(horzAlign == 0 ? StringAlignmentNear
@@ -215,7 +210,21 @@ void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& f
   RectF measured;
   g->MeasureString(shown, static_cast<int>(length), &gfont,
                    RectF(0, 0, static_cast<REAL>(rect.Right - rect.Left), 0), &format, &measured);
-  const int h = std::min(static_cast<int>(measured.Height), rect.Bottom - rect.Top);
+  PlaceTextVertically(rect, static_cast<int>(measured.Height), vertAlign);
+  g->DrawString(shown, static_cast<int>(length), &gfont,
+                RectF(static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top),
+                      static_cast<REAL>(rect.Right - rect.Left), static_cast<REAL>(rect.Bottom - rect.Top)),
+                &format, &brush);
+}
+
+qsizetype LengthWithoutTrailingBreaks(const QString& text) {
+  qsizetype length = text.size();
+  while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n')) --length;
+  return length;
+}
+
+void PlaceTextVertically(TRect& rect, int textHeight, int vertAlign) {
+  const int h = std::min(textHeight, rect.Bottom - rect.Top);
   if (vertAlign == 1) {
     rect.Top += (rect.Bottom - rect.Top - h) / 2;
     rect.Bottom = rect.Top + h;
@@ -224,10 +233,6 @@ void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& f
   } else {
     rect.Bottom = rect.Top + h;
   }
-  g->DrawString(shown, static_cast<int>(length), &gfont,
-                RectF(static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top),
-                      static_cast<REAL>(rect.Right - rect.Left), static_cast<REAL>(rect.Bottom - rect.Top)),
-                &format, &brush);
 }
 
 void FoldAccents(QString& text) {

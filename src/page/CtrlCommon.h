@@ -102,6 +102,12 @@ QString GetNumberedDataFilePath(const QString& name, int number);
 // breaks are not measured.
 void DrawTextBox(Gdiplus::Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign,
                  TRect rect);
+// The length of a text without its trailing CR and LF characters, which text boxes and labels neither
+// measure nor draw.
+qsizetype LengthWithoutTrailingBreaks(const QString& text);
+// Shrinks a text box to the measured height of its text (at most the box's own), placed as vertAlign says:
+// 1 centred (an odd free height rounds toward the top), 2 bottom, other top.
+void PlaceTextVertically(TRect& rect, int textHeight, int vertAlign);
 
 // Folds, in place, the letters with a grave or an acute accent to their plain letters (and Ý, ý to Y, y);
 // every other character stays (ñ, ü, circumflex letters).

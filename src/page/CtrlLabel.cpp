@@ -3,6 +3,7 @@
 #include "common/ListObject.h"
 #include "common/PictureUtils.h"
 #include "common/TextFont.h"
+#include "page/CtrlCommon.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/Graphics.h"
@@ -67,9 +68,7 @@ void TCtrlLabel::ReadChild(TStream* stream, const QString& className, const QStr
 void TCtrlLabel::SetText(const QString& text) {
   FText = text;
   SetChanged(true);
-  qsizetype length = text.size();
-  while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n')) --length;
-  FTextLength = int32_t(length);
+  FTextLength = int32_t(LengthWithoutTrailingBreaks(text));
 }
 
 void TCtrlLabel::SetFont(const TTextFont* font) {

@@ -2,6 +2,8 @@
 
 #include "common/Background.h"
 #include "common/PictureUtils.h"
+#include "common/TextFont.h"
+#include "page/CtrlCommon.h"
 
 using namespace Gdiplus;
 using GColor = Gdiplus::Color;
@@ -9,11 +11,7 @@ using GColor = Gdiplus::Color;
 namespace {
 
 std::unique_ptr<Gdiplus::Font> FontOf(const TFont& font) {
-  int style = 0;
-  if (font.HasStyle(fsBold)) style |= FontStyleBold;
-  if (font.HasStyle(fsItalic)) style |= FontStyleItalic;
-  if (font.HasStyle(fsUnderline)) style |= FontStyleUnderline;
-  if (font.HasStyle(fsStrikeOut)) style |= FontStyleStrikeout;
+  const int style = GdiplusFontStyle(font);
   auto f = std::make_unique<Gdiplus::Font>(font.Name, float(font.Size), style, UnitPoint);
   if (!f->IsAvailable()) f = std::make_unique<Gdiplus::Font>(QStringLiteral("Arial"), float(font.Size), style, UnitPoint);
   return f;
@@ -23,8 +21,7 @@ std::unique_ptr<Gdiplus::Font> FontOf(const TFont& font) {
 
 void DrawCaptionBox(Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign, TRect rect) {
   if (g == nullptr) return;
-  qsizetype length = text.size();
-  while (length > 0 && (text[length - 1] == u'\r' || text[length - 1] == u'\n')) --length;
+  const qsizetype length = LengthWithoutTrailingBreaks(text);
   if (length == 0) return;
   std::unique_ptr<Gdiplus::Font> f = FontOf(font);
   // Typographic measuring, but like the system's box text a partly fitting last line is shown and
@@ -35,15 +32,7 @@ void DrawCaptionBox(Graphics* g, const QString& text, int horzAlign, const TFont
   const int width = rect.Right - rect.Left;
   RectF measured;
   g->MeasureString(text, int(length), f.get(), RectF(0, 0, float(std::max(width, 1)), 0), &format, &measured);
-  const int h = std::min(int(measured.Height), rect.Bottom - rect.Top);
-  if (vertAlign == 1) {
-    rect.Top += (rect.Bottom - rect.Top - h) / 2;
-    rect.Bottom = rect.Top + h;
-  } else if (vertAlign == 2) {
-    rect.Top = rect.Bottom - h;
-  } else {
-    rect.Bottom = rect.Top + h;
-  }
+  PlaceTextVertically(rect, int(measured.Height), vertAlign);
   // Text drawn this way is opaque in the font's colour and clipped to its box.
   SolidBrush brush(GColor(ColorToArgb(font.Color, 255)));
   g->DrawString(text, int(length), f.get(),

@@ -10,6 +10,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "page/CtrlOwner.h"
 
+#include <functional>
+
 namespace {
 
 constexpr int kCursorPlacePoint = 2012;
@@ -249,6 +251,25 @@ std::unique_ptr<T> NewItem(int code, int userId, int x, int y, const QString& hi
   return item;
 }
 
+// Stores a new note or reading point of the page: the page's name first, then the row with the columns
+// both kinds share (code, user, page, date, place); bindOwn binds the kind's own text columns.
+void InsertPageItem(const QString& sql, int code, int userId, TPagina* page, const TCtrlToolBase& item,
+                    const std::function<void(TIBSQL&)>& bindOwn) {
+  StorePageName(PageCode(page), PageName(page));
+  TIBSQL& q = ModuloDatos()->SqlQuery2;
+  TSqlCloseGuard close(q);
+  SqlSetStatement(q, sql);
+  SqlSetParamInt(q, QStringLiteral("codigo"), code);
+  SqlSetParamInt(q, QStringLiteral("usuario"), userId);
+  SqlSetParamInt(q, QStringLiteral("bloque"), PageCode(page));
+  bindOwn(q);
+  SqlSetParamDateTime(q, QStringLiteral("fecha"), QDateTime::currentDateTime());
+  SqlSetParamInt(q, QStringLiteral("coorx"), item.Left());
+  SqlSetParamInt(q, QStringLiteral("coory"), item.Top());
+  SqlExecute(q);
+  SqlCommit(q);
+}
+
 }  // namespace
 
 std::unique_ptr<TCtrlToolPostit> CreatePostit(TCtrlOwnerWindow* owner, int userId, TPagina* page, int x, int y) {
@@ -260,21 +281,12 @@ std::unique_ptr<TCtrlToolPostit> CreatePostit(TCtrlOwnerWindow* owner, int userI
   const int code = dm->NextUserGeneratorValue(GenPostit);
   if (code <= 0) return nullptr;
   auto item = NewItem<TCtrlToolPostit>(code, userId, x, y, title);
-  StorePageName(PageCode(page), PageName(page));
-  TIBSQL& q = dm->SqlQuery2;
-  TSqlCloseGuard close(q);
-  SqlSetStatement(q, QStringLiteral("INSERT INTO postit (codigo, usuario, bloque, titulo, texto, fecha, coorx, coory) "
-                                    "VALUES ( :codigo,:usuario,:bloque,:titulo,:texto,:fecha,:coorx,:coory)"));
-  SqlSetParamInt(q, QStringLiteral("codigo"), code);
-  SqlSetParamInt(q, QStringLiteral("usuario"), userId);
-  SqlSetParamInt(q, QStringLiteral("bloque"), PageCode(page));
-  SqlSetParamString(q, QStringLiteral("titulo"), title);
-  SqlSetParamString(q, QStringLiteral("texto"), text);
-  SqlSetParamDateTime(q, QStringLiteral("fecha"), QDateTime::currentDateTime());
-  SqlSetParamInt(q, QStringLiteral("coorx"), item->Left());
-  SqlSetParamInt(q, QStringLiteral("coory"), item->Top());
-  SqlExecute(q);
-  SqlCommit(q);
+  InsertPageItem(QStringLiteral("INSERT INTO postit (codigo, usuario, bloque, titulo, texto, fecha, coorx, coory) "
+                                "VALUES ( :codigo,:usuario,:bloque,:titulo,:texto,:fecha,:coorx,:coory)"),
+                 code, userId, page, *item, [&](TIBSQL& q) {
+                   SqlSetParamString(q, QStringLiteral("titulo"), title);
+                   SqlSetParamString(q, QStringLiteral("texto"), text);
+                 });
   return item;
 }
 
@@ -287,20 +299,10 @@ std::unique_ptr<TCtrlToolPoint> CreateReadingPoint(TCtrlOwnerWindow* owner, int 
   const int code = dm->NextUserGeneratorValue(GenPuntoLectura);
   if (code <= 0) return nullptr;
   auto item = NewItem<TCtrlToolPoint>(code, userId, x, y, name);
-  StorePageName(PageCode(page), PageName(page));
-  TIBSQL& q = dm->SqlQuery2;
-  TSqlCloseGuard close(q);
-  SqlSetStatement(q, QStringLiteral("INSERT INTO punto_lectura (codigo, usuario, bloque, nombre, fecha, coorx, "
-                                    "coory) VALUES ( :codigo,:usuario,:bloque,:nombre,:fecha,:coorx,:coory)"));
-  SqlSetParamInt(q, QStringLiteral("codigo"), code);
-  SqlSetParamInt(q, QStringLiteral("usuario"), userId);
-  SqlSetParamInt(q, QStringLiteral("bloque"), PageCode(page));
-  SqlSetParamString(q, QStringLiteral("nombre"), name);
-  SqlSetParamDateTime(q, QStringLiteral("fecha"), QDateTime::currentDateTime());
-  SqlSetParamInt(q, QStringLiteral("coorx"), item->Left());
-  SqlSetParamInt(q, QStringLiteral("coory"), item->Top());
-  SqlExecute(q);
-  SqlCommit(q);
+  InsertPageItem(QStringLiteral("INSERT INTO punto_lectura (codigo, usuario, bloque, nombre, fecha, coorx, "
+                                "coory) VALUES ( :codigo,:usuario,:bloque,:nombre,:fecha,:coorx,:coory)"),
+                 code, userId, page, *item,
+                 [&](TIBSQL& q) { SqlSetParamString(q, QStringLiteral("nombre"), name); });
   return item;
 }
 

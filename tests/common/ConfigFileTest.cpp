@@ -4,6 +4,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ZLib.h"
 
+#include "MessageBoxSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,22 +61,14 @@ unsigned Mode(const QString& path) {
 
 std::string Four(const TFourCC& value) { return std::string(value.data(), 4); }
 
-struct Call {
-  QString text;
-  QString caption;
-  UINT flags;
-};
-std::vector<Call> gBoxes;
-int RecordingBox(HWND, const QString& text, const QString& caption, UINT flags) {
-  gBoxes.push_back({text, caption, flags});
-  return IDOK;
-}
+using testsupport::gBoxes;
+using testsupport::RecordBox;
 
 class ConfigFileTest : public testing::Test {
  protected:
   void SetUp() override {
     gBoxes.clear();
-    SetMessageBoxProc(&RecordingBox);
+    SetMessageBoxProc(&RecordBox);
   }
   void TearDown() override {
     SetMessageBoxProc(nullptr);

@@ -3,6 +3,7 @@
 #include "common/Utils.h"
 
 #include "DatabaseSupport.h"
+#include "MessageBoxSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,15 +66,8 @@ TEST(ApplyConnectionSettings, ReplacesTheParametersAndKeepsAShortName) {
   EXPECT_EQ(database.Params().Values(QStringLiteral("lc_ctype")), QStringLiteral("UTF8"));
 }
 
-struct BoxCall {
-  QString text, caption;
-  UINT flags;
-};
-std::vector<BoxCall> gBoxes;
-int RecordBox(HWND, const QString& text, const QString& caption, UINT flags) {
-  gBoxes.push_back({text, caption, flags});
-  return IDOK;
-}
+using testsupport::gBoxes;
+using testsupport::RecordBox;
 
 class ConnectionTest : public testing::Test {
  protected:

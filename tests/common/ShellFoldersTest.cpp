@@ -2,6 +2,7 @@
 
 #include "common/Utils.h"
 
+#include "MessageBoxSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,8 @@
 
 namespace {
 
+using testsupport::EnvVar;
 using testsupport::TempDir;
-
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const QString& value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = QByteArray(old), FHad = true;
-    setenv(name, QFile::encodeName(value).constData(), 1);
-  }
-  ~EnvVar() {
-    if (FHad) setenv(FName, FOld.constData(), 1);
-    else unsetenv(FName);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* FName;
-  QByteArray FOld;
-  bool FHad = false;
-};
 
 // A user whose documents and desktop folders carry Spanish names, and a system data folder of its own.
 class UserFolders : public testing::Test {
@@ -114,16 +96,8 @@ TEST_F(UserFolders, FoldersAreAskedForAtEveryCall) {
 
 // --- Opening files ------------------------------------------------------------------------------------
 
-struct Call {
-  QString text;
-  QString caption;
-  UINT flags;
-};
-std::vector<Call> gBoxes;
-int RecordingBox(HWND, const QString& text, const QString& caption, UINT flags) {
-  gBoxes.push_back({text, caption, flags});
-  return IDOK;
-}
+using testsupport::gBoxes;
+using testsupport::RecordBox;
 
 // A stand-in for the desktop's opener, first on PATH: it writes its working folder and arguments, one a
 // line, into a log, and ends with the given exit code.
@@ -131,7 +105,7 @@ class FakeOpener : public testing::Test {
  protected:
   void SetUp() override {
     gBoxes.clear();
-    SetMessageBoxProc(&RecordingBox);
+    SetMessageBoxProc(&RecordBox);
   }
   void TearDown() override { SetMessageBoxProc(nullptr); }
   std::unique_ptr<EnvVar> Install(int exitCode) {

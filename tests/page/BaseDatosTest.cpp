@@ -3,6 +3,7 @@
 
 #include "BookFixture.h"
 #include "DatabaseSupport.h"
+#include "MessageBoxSupport.h"
 
 #include "common/ConfigFile.h"
 #include "common/SqlUtils.h"
@@ -18,15 +19,8 @@ namespace {
 
 using testsupport::TBookFiles;
 
-struct BoxCall {
-  QString text, caption;
-  UINT flags;
-};
-std::vector<BoxCall> gBoxes;
-int RecordBox(HWND, const QString& text, const QString& caption, UINT flags) {
-  gBoxes.push_back({text, caption, flags});
-  return IDOK;
-}
+using testsupport::gBoxes;
+using testsupport::RecordBox;
 
 class DataModule : public testing::Test {
  protected:

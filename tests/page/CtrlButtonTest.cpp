@@ -3,6 +3,7 @@
 #include "platform/win32/WinMath.h"
 
 #include "ControlTestSupport.h"
+#include "MessageBoxSupport.h"
 #include "common/CtrlFactory.h"
 #include "page/PageClasses.h"
 #include "common/Utils.h"
@@ -126,15 +127,8 @@ using ctrltest::Canvas;
 constexpr uint32_t kNormal = 0xFFFF0000, kHotClear = 0x00000000, kPressed = 0xFF0000FF, kDisabled = 0xFF808080;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
-struct BoxCall {
-  QString text, caption;
-  UINT flags;
-};
-std::vector<BoxCall> gBoxes;
-int RecordBox(HWND, const QString& text, const QString& caption, UINT flags) {
-  gBoxes.push_back({text, caption, flags});
-  return IDOK;
-}
+using testsupport::gBoxes;
+using testsupport::RecordBox;
 
 // A 10 x 8 button at (20, 10) whose strip has a transparent hot frame, owned by a window.
 struct ButtonFixture : ::testing::Test {

@@ -435,18 +435,30 @@ Status Graphics::EndContainer(GraphicsContainer state) { return Restore(state); 
 
 namespace {
 
-QPolygonF ToPolygon(const PointF* pts, int count) {
+// TPt: Point or PointF.
+template <typename TPt>
+QPolygonF ToPolygon(const TPt* pts, int count) {
   QPolygonF poly;
   poly.reserve(count);
   for (int i = 0; i < count; ++i) poly.append(QPointF(pts[i].X, pts[i].Y));
   return poly;
 }
 
-QPolygonF ToPolygon(const Point* pts, int count) {
-  QPolygonF poly;
-  poly.reserve(count);
-  for (int i = 0; i < count; ++i) poly.append(QPointF(pts[i].X, pts[i].Y));
-  return poly;
+// Fills the whole paint device, whatever the world transform and the clip of the graphics.
+void FillDevice(Graphics::Data& d, const QBrush& brush, QPainter::CompositionMode mode) {
+  QPainter* p = d.painter;
+  p->save();
+  p->setTransform(d.baseTransform);
+  p->setCompositionMode(mode);
+  p->fillRect(QRectF(0, 0, d.device->width(), d.device->height()), brush);
+  p->restore();
+}
+
+// The fill of both FillPolygon forms, once their arguments are checked.
+void FillPolygonWith(Graphics::Data& d, const Brush* brush, const QPolygonF& poly, FillMode mode) {
+  d.painter->setPen(Qt::NoPen);
+  d.painter->setBrush(brush->GetCache()->brush);
+  d.painter->drawPolygon(poly, mode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
 }
 
 bool ManualCaps(const Pen* pen) {
@@ -485,12 +497,7 @@ void DrawCap(QPainter* p, const QBrush& brush, LineCap cap, QPointF tip, QPointF
 
 Status Graphics::Clear(const Color& color) {
   VALID_OR_FAIL();
-  QPainter* p = FData->painter;
-  p->save();
-  p->setTransform(FData->baseTransform);
-  p->setCompositionMode(QPainter::CompositionMode_Source);
-  p->fillRect(QRectF(0, 0, FData->device->width(), FData->device->height()), ToQColor(color));
-  p->restore();
+  FillDevice(*FData, ToQColor(color), QPainter::CompositionMode_Source);
   return Ok;
 }
 
@@ -630,9 +637,7 @@ Status Graphics::FillPolygon(const Brush* brush, const PointF* pts, int count, F
   VALID_OR_FAIL();
   if (brush == nullptr || pts == nullptr || count < 0) return SetStatus(InvalidParameter);
   if (count < 3) return Ok;
-  FData->painter->setPen(Qt::NoPen);
-  FData->painter->setBrush(brush->GetCache()->brush);
-  FData->painter->drawPolygon(ToPolygon(pts, count), mode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+  FillPolygonWith(*FData, brush, ToPolygon(pts, count), mode);
   return Ok;
 }
 
@@ -640,9 +645,7 @@ Status Graphics::FillPolygon(const Brush* brush, const Point* pts, int count, Fi
   VALID_OR_FAIL();
   if (brush == nullptr || pts == nullptr || count < 0) return SetStatus(InvalidParameter);
   if (count < 3) return Ok;
-  FData->painter->setPen(Qt::NoPen);
-  FData->painter->setBrush(brush->GetCache()->brush);
-  FData->painter->drawPolygon(ToPolygon(pts, count), mode == FillModeWinding ? Qt::WindingFill : Qt::OddEvenFill);
+  FillPolygonWith(*FData, brush, ToPolygon(pts, count), mode);
   return Ok;
 }
 
@@ -743,11 +746,7 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region) {
   VALID_OR_FAIL();
   if (brush == nullptr || region == nullptr) return SetStatus(InvalidParameter);
   if (region->GetData()->infinite) {
-    QPainter* p = FData->painter;
-    p->save();
-    p->setTransform(FData->baseTransform);
-    p->fillRect(QRectF(0, 0, FData->device->width(), FData->device->height()), brush->GetCache()->brush);
-    p->restore();
+    FillDevice(*FData, brush->GetCache()->brush, FData->painter->compositionMode());
     return Ok;
   }
   FData->painter->fillPath(region->GetData()->path, brush->GetCache()->brush);

@@ -96,6 +96,31 @@ IXpbBuilder* BuildDpb(ibx_detail::TStatus& status, const TStringList& params, bo
   return dpb;
 }
 
+enum class TAttachMode { Existing, Create };
+
+// Attaches to the named database, or creates it, with the parameter block. The block and the provider are
+// released in both cases, also when the call fails.
+IAttachment* AttachDatabase(ibx_detail::TStatus& status, const QString& fileName, IXpbBuilder* dpb,
+                            TAttachMode mode) {
+  const QByteArray name = fileName.toUtf8();
+  IProvider* provider = ibx_detail::Master()->getDispatcher();
+  IAttachment* attachment = nullptr;
+  try {
+    const unsigned length = dpb->getBufferLength(&status);
+    const unsigned char* buffer = dpb->getBuffer(&status);
+    attachment = mode == TAttachMode::Create
+                     ? provider->createDatabase(&status, name.constData(), length, buffer)
+                     : provider->attachDatabase(&status, name.constData(), length, buffer);
+  } catch (...) {
+    dpb->dispose();
+    provider->release();
+    throw;
+  }
+  dpb->dispose();
+  provider->release();
+  return attachment;
+}
+
 }  // namespace
 
 // ----- internal helpers -----
@@ -184,20 +209,7 @@ void TIBDatabase::Open() {
   ibx_detail::Guard([&] {
     ibx_detail::TStatus status;
     IXpbBuilder* dpb = BuildDpb(status, FParams, false);
-    const QByteArray name = FDatabaseName.toUtf8();
-    IProvider* provider = ibx_detail::Master()->getDispatcher();
-    IAttachment* attachment = nullptr;
-    try {
-      attachment = provider->attachDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                            dpb->getBuffer(&status));
-    } catch (...) {
-      dpb->dispose();
-      provider->release();
-      throw;
-    }
-    dpb->dispose();
-    provider->release();
-    FHandle = new TIBAttachmentHandle{attachment};
+    FHandle = new TIBAttachmentHandle{AttachDatabase(status, FDatabaseName, dpb, TAttachMode::Existing)};
   });
 }
 
@@ -209,20 +221,7 @@ void TIBDatabase::CreateDatabase(int pageSize) {
     IXpbBuilder* dpb = BuildDpb(status, FParams, true);
     dpb->insertInt(&status, isc_dpb_page_size, pageSize);
     dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
-    const QByteArray name = FDatabaseName.toUtf8();
-    IProvider* provider = ibx_detail::Master()->getDispatcher();
-    IAttachment* attachment = nullptr;
-    try {
-      attachment = provider->createDatabase(&status, name.constData(), dpb->getBufferLength(&status),
-                                            dpb->getBuffer(&status));
-    } catch (...) {
-      dpb->dispose();
-      provider->release();
-      throw;
-    }
-    dpb->dispose();
-    provider->release();
-    FHandle = new TIBAttachmentHandle{attachment};
+    FHandle = new TIBAttachmentHandle{AttachDatabase(status, FDatabaseName, dpb, TAttachMode::Create)};
   });
 }
 

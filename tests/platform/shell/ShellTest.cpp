@@ -21,29 +21,8 @@
 
 namespace {
 
+using testsupport::EnvVar;
 using testsupport::TempDir;
-
-// Sets (or, for a null value, removes) an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : FName(name) {
-    if (const char* old = std::getenv(name)) FOld = QByteArray(old), FHad = true;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  EnvVar(const char* name, const QString& value) : EnvVar(name, QFile::encodeName(value).constData()) {}
-  ~EnvVar() {
-    if (FHad) setenv(FName, FOld.constData(), 1);
-    else unsetenv(FName);
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* FName;
-  QByteArray FOld;
-  bool FHad = false;
-};
 
 TEST(Program, FileAndFolderOfTheRunningExecutable) {
   EXPECT_EQ(ProgramFilePath(), QCoreApplication::applicationFilePath());
