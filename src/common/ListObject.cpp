@@ -298,7 +298,10 @@ void TBufferObject::ReadProperty(const QString& key, const QString& value) {
   if (FStream != nullptr) {
     if (key == u"Size") {
       // A negative stored size means an empty stream.
-      FStream->SetSize(std::max(0, ParseIntValue(value)));
+      const int32_t size = std::max(0, ParseIntValue(value));
+      if (FSizeLimit >= 0 && size > FSizeLimit)
+        throw EReadError(QStringLiteral("The stored buffer size %1 exceeds its text").arg(size));
+      FStream->SetSize(size);
       return;
     }
     if (key == u"Data") {
@@ -309,6 +312,14 @@ void TBufferObject::ReadProperty(const QString& key, const QString& value) {
     }
   }
   TBaseObject::ReadProperty(key, value);
+}
+
+void TBufferObject::ReadBlock(TStream* stream) {
+  // The "Data" lines of the block lie in the rest of the stream, two characters of two bytes per byte.
+  const int64_t rest = std::max<int64_t>(0, stream->GetSize() - stream->GetPosition());
+  FSizeLimit = rest / 4;
+  TBaseObject::ReadBlock(stream);
+  FSizeLimit = -1;
 }
 
 void ReadFontObject(TStream* stream, TFont* font) {

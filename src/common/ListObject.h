@@ -196,6 +196,10 @@ class TStringsObject : public TBaseObject {
 
 // The bytes of a TMemoryStream stored as "Size" and "Data" lines of at most 1024 bytes in hexadecimal. The
 // stream is not owned and must be set before the adapter writes or reads.
+//
+// "Size" sets the stream's size as read. While a block is read, a size larger than the rest of the text
+// could carry (every byte takes two hexadecimal characters, four bytes of UTF-16) cannot come from a
+// stored block: it raises EReadError instead of reserving memory for it, which ends the block's reading.
 class TBufferObject : public TBaseObject {
  public:
   TBufferObject() = default;
@@ -205,9 +209,11 @@ class TBufferObject : public TBaseObject {
   QString GetClassName() const override;
   void WriteProperties(TProjectStream* writer) override;
   void ReadProperty(const QString& key, const QString& value) override;
+  void ReadBlock(TStream* stream) override;
 
  private:
   TMemoryStream* FStream = nullptr;
+  int64_t FSizeLimit = -1;  // the largest "Size" the text being read can hold; -1 outside ReadBlock
 };
 
 // Helpers for the property writers and child readers of other classes.
