@@ -26,7 +26,16 @@ void TStream::SetSize(int64_t) {
 }
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw EReadError(QStringLiteral("Stream read error"));
+  // A stream may deliver less than asked in one call (a database blob, a stream over such a source); only
+  // a read that delivers nothing means the data ended.
+  auto* p = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = Read(p + done, count - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  if (done != count) throw EReadError(QStringLiteral("Stream read error"));
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {

@@ -1,8 +1,9 @@
 // The class library's stream family.
 //
 // `TStream` is the abstract seekable byte stream; positions and sizes are 64-bit byte offsets from the
-// stream's start. `ReadBuffer`/`WriteBuffer` raise EReadError/EWriteError when fewer bytes move than asked;
-// `Read`/`Write` return the number that moved. `TMemoryStream` owns a growable buffer. `TFileStream` is a
+// stream's start. `ReadBuffer`/`WriteBuffer` raise EReadError/EWriteError when fewer bytes move than asked
+// (ReadBuffer reads on while the stream delivers); `Read`/`Write` return the number that moved, which may
+// be less than asked. `TMemoryStream` owns a growable buffer. `TFileStream` is a
 // file opened by path with the library's mode flags; its share modes become advisory locks (flock):
 // fmShareDenyWrite takes a shared lock, fmShareExclusive and fmShareDenyRead an exclusive one, so two
 // programs of the system that open one file honour each other's modes.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,6 +40,26 @@ TEST(MemoryStream, ReadWriteSeekAndSize) {
   EXPECT_EQ(std::memcmp(s.Memory(), "he\0\0", 4), 0);
   s.Clear();
   EXPECT_EQ(s.GetSize(), 0);
+}
+
+// A stream that hands out at most three bytes per read, as sources over database blobs may.
+class TTrickleStream : public TMemoryStream {
+ public:
+  int64_t Read(void* buffer, int64_t count) override { return TMemoryStream::Read(buffer, std::min<int64_t>(count, 3)); }
+};
+
+TEST(Stream, ReadBufferReadsOnWhileTheStreamDelivers) {
+  TTrickleStream s;
+  s.WriteBuffer("0123456789", 10);
+  s.SetPosition(0);
+  char buf[10] = {};
+  s.ReadBuffer(buf, 8);
+  EXPECT_EQ(std::memcmp(buf, "01234567", 8), 0);
+  EXPECT_THROW(s.ReadBuffer(buf, 3), EReadError);  // two bytes are left
+  TMemoryStream copy;
+  s.SetPosition(0);
+  EXPECT_EQ(copy.CopyFrom(&s, 10), 10);
+  EXPECT_EQ(std::memcmp(copy.Memory(), "0123456789", 10), 0);
 }
 
 TEST(MemoryStream, CopyFromAndFiles) {
