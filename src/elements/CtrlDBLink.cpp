@@ -332,7 +332,10 @@ void TCtrlDBLink::Paint(Graphics* g, int originX, int originY, uint16_t layer) {
   }
   if (width == 0) return;
   Pen pen(Color(ColorToArgb(FBorderColor[size_t(state)], FBorderAlpha[size_t(state)])), REAL(width));
-  g->DrawRectangle(&pen, FLeft - originX + dx, FTop - originY + dy, FWidth, FHeight);
+  // Stored offsets may be anything: the frame's corner is held within the pixel range.
+  const auto pixels = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+  g->DrawRectangle(&pen, pixels(int64_t(FLeft - originX) + dx), pixels(int64_t(FTop - originY) + dy), FWidth,
+                   FHeight);
 }
 
 void TCtrlDBLink::UpdateLayout(Graphics* g) { TCtrlDBLinkDyn::UpdateLayout(g); }

@@ -214,6 +214,10 @@ TEST_F(CtrlDBLinkTest, LinkAreaDrawsItsHoverFrameAboveEverythingAndClicksWithout
   EXPECT_EQ(paint(clLayerMiddle), 0xFFFFFFFFu);  // hovered: not in the middle pass...
   EXPECT_EQ(paint(clLayerTop), 0xFFFF0000u);     // ...but in the top one
 
+  link.SetHorzOffset(1, INT_MAX);  // a damaged offset moves the frame off the canvas, without overflow
+  EXPECT_EQ(paint(clLayerTop), 0xFFFFFFFFu);
+  link.SetHorzOffset(1, 0);
+
   for (int s = 0; s < 3; ++s) link.SetBorderWidth(s, 0);
   EXPECT_EQ(paint(clLayerTop), 0xFFFFFFFFu);
   SetCursor(nullptr);
