@@ -8,7 +8,9 @@
 #include "platform/gdiplus/Gdiplus.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 using namespace Gdiplus;
 
@@ -189,7 +191,8 @@ void TCtrlDBLabel::UpdateLayout(Graphics* g) {
 
   FWidestBorder = std::max({FBorderWidth[0], FBorderWidth[1], FBorderWidth[2]});
   if (FAutoSize) {
-    const int w = FWidestBorder;
+    // In 64 bits: stored borders and widths may be anything, and the size is held within the pixel range.
+    const int64_t w = FWidestBorder;
     std::unique_ptr<Bitmap> screen;
     std::unique_ptr<Graphics> own;
     if (g == nullptr) {
@@ -200,8 +203,9 @@ void TCtrlDBLabel::UpdateLayout(Graphics* g) {
     RectF box;
     g->MeasureString(FText, FTrimmedLength, FFont->GetFont(), RectF(0, 0, REAL(FWidth - 2 * w), 0), FFormat.get(),
                      &box);
-    SetWidth(int(std::trunc(box.Width)) + 1 + 2 * w + FBorders.Left + FBorders.Right);
-    SetHeight(int(std::trunc(box.Height)) + 1 + 2 * w + FBorders.Top + FBorders.Bottom);
+    const auto pixels = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+    SetWidth(pixels(int64_t(std::trunc(box.Width)) + 1 + 2 * w + FBorders.Left + FBorders.Right));
+    SetHeight(pixels(int64_t(std::trunc(box.Height)) + 1 + 2 * w + FBorders.Top + FBorders.Bottom));
   }
   TCtrlDBLinkDyn::UpdateLayout(g);
 }
@@ -233,8 +237,8 @@ void TCtrlDBLabel::Paint(Graphics* g, int originX, int originY, uint16_t /*layer
   }
   x += REAL(FBorders.Left);
   y += REAL(FBorders.Top);
-  w -= REAL(FBorders.Left + FBorders.Right);
-  h -= REAL(FBorders.Top + FBorders.Bottom);
+  w -= REAL(FBorders.Left) + REAL(FBorders.Right);
+  h -= REAL(FBorders.Top) + REAL(FBorders.Bottom);
   const bool clip = FClipRect && !FAutoSize;
   // The graphics' own state keeps the clip as it was, whatever transform the view has set.
   GraphicsState saved = 0;
@@ -328,7 +332,10 @@ void TCtrlDBLink::Paint(Graphics* g, int originX, int originY, uint16_t layer) {
   }
   if (width == 0) return;
   Pen pen(Color(ColorToArgb(FBorderColor[size_t(state)], FBorderAlpha[size_t(state)])), REAL(width));
-  g->DrawRectangle(&pen, FLeft - originX + dx, FTop - originY + dy, FWidth, FHeight);
+  // Stored offsets may be anything: the frame's corner is held within the pixel range.
+  const auto pixels = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+  g->DrawRectangle(&pen, pixels(int64_t(FLeft - originX) + dx), pixels(int64_t(FTop - originY) + dy), FWidth,
+                   FHeight);
 }
 
 void TCtrlDBLink::UpdateLayout(Graphics* g) { TCtrlDBLinkDyn::UpdateLayout(g); }

@@ -91,7 +91,13 @@ TCtrlTable::~TCtrlTable() = default;
 QString TCtrlTable::GetClassName() const { return QStringLiteral("TCtrlTable"); }
 
 void TCtrlTable::ReadProperty(const QString& key, const QString& value) {
-  if (key == u"NumCols") SetNumCols(ParseIntValue(value));
+  if (key == u"NumCols") {
+    // A count no table has comes from damaged content: taking it would reserve gigabytes of widths and
+    // paint billions of columns per row. The error ends the reading of the table's block instead.
+    const int n = ParseIntValue(value);
+    if (n > kMaxColumns) throw EConvertError(QStringLiteral("Too many table columns: %1").arg(value));
+    SetNumCols(n);
+  }
   else if (key == u"ColWidth") ReadColWidths(value);
   else TCtrlElement::ReadProperty(key, value);
 }

@@ -77,12 +77,16 @@ class TCtrlTableRow : public TBaseObject {
 
 class TCtrlTable : public TCtrlElement {
  public:
+  // The most columns a stored table may have; a larger "NumCols" is an error.
+  static constexpr int kMaxColumns = 4096;
+
   // Element type 23, no rows, no columns.
   TCtrlTable();
   ~TCtrlTable() override;
 
   QString GetClassName() const override;
-  // "NumCols", then "ColWidth"; other keys to the object ("Name").
+  // "NumCols", then "ColWidth"; other keys to the object ("Name"). A "NumCols" above kMaxColumns raises
+  // EConvertError.
   void ReadProperty(const QString& key, const QString& value) override;
   // A "TListObject" block is read into the rows; other blocks are skipped.
   void ReadChild(TStream* stream, const QString& className, const QString& name) override;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 
 namespace {
@@ -135,6 +137,21 @@ TEST_F(CtrlDBLinkTest, AutoSizeAddsBordersAndTheWidestStateBorder) {
   const TSize withFrame = sized(TRect{0, 0, 0, 0}, 3);
   EXPECT_EQ(withFrame.cx, base.cx + 6);
   EXPECT_EQ(withFrame.cy, base.cy + 6);
+  // Damaged stored borders do not overflow the sum: the size stops at the largest pixel value.
+  const TSize huge = sized(TRect{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, INT_MAX);
+  EXPECT_EQ(huge, (TSize{INT_MAX, INT_MAX}));
+  TCtrlDBLabel painted;  // and the text area inside them is worked out without overflow either
+  painted.SetText(QStringLiteral("x"));
+  painted.SetBorders(TRect{INT_MAX, INT_MAX, INT_MAX, INT_MAX});
+  painted.SetTransparent(0, false);
+  painted.SetBackColor(0, 0x0000FF);
+  painted.SetLeft(2);
+  painted.SetTop(2);
+  painted.SetWidth(5);
+  painted.SetHeight(5);
+  painted.UpdateLayout(&canvas.Graphics);
+  painted.Paint(&canvas.Graphics, 0, 0, clLayerMiddle);
+  EXPECT_EQ(canvas.At(4, 4) & 0x00FFFFFF, 0xFF0000u);  // the back fill still covers the label
 }
 
 TEST_F(CtrlDBLinkTest, LabelKeysRoundTripAndForeignStateIndexesGoToTheBase) {
@@ -196,6 +213,10 @@ TEST_F(CtrlDBLinkTest, LinkAreaDrawsItsHoverFrameAboveEverythingAndClicksWithout
   link.MouseMove(20, 20);
   EXPECT_EQ(paint(clLayerMiddle), 0xFFFFFFFFu);  // hovered: not in the middle pass...
   EXPECT_EQ(paint(clLayerTop), 0xFFFF0000u);     // ...but in the top one
+
+  link.SetHorzOffset(1, INT_MAX);  // a damaged offset moves the frame off the canvas, without overflow
+  EXPECT_EQ(paint(clLayerTop), 0xFFFFFFFFu);
+  link.SetHorzOffset(1, 0);
 
   for (int s = 0; s < 3; ++s) link.SetBorderWidth(s, 0);
   EXPECT_EQ(paint(clLayerTop), 0xFFFFFFFFu);

@@ -5,6 +5,7 @@
 #include "page/CtrlCommon.h"
 #include "page/PageClasses.h"
 #include "page/Paragraph.h"
+#include "platform/rtl/SysUtils.h"
 
 #include "ControlTestSupport.h"
 
@@ -102,6 +103,22 @@ TEST_F(CtrlTableTest, ColumnWidthsFillColumnsAndABadPieceCostsOnlyItsColumn) {
   EXPECT_EQ(table.ColWidth(0), 5);
   EXPECT_EQ(table.ColWidth(1), 6);
   EXPECT_EQ(table.ColWidth(2), 0);
+}
+
+TEST_F(CtrlTableTest, AColumnCountNoTableHasEndsTheRead) {
+  TCtrlTable table;
+  EXPECT_THROW(table.ReadProperty(QStringLiteral("NumCols"), QStringLiteral("2147483647")), EConvertError);
+  EXPECT_EQ(table.NumCols(), 0);  // nothing was reserved for it
+  // Within a stored table the block's reading ends there: an empty table, not gigabytes of widths.
+  ctrltest::ReadBlockText(&table, TableText(QStringLiteral("5000"), QStringLiteral("1,2"), {{18, {{}}}}));
+  EXPECT_EQ(table.NumCols(), 0);
+  EXPECT_EQ(table.RowCount(), 0);
+  EXPECT_EQ(table.GetTableSize(), (TSize{0, 0}));
+
+  TCtrlTable widest;
+  ctrltest::ReadBlockText(&widest, TableText(QString::number(TCtrlTable::kMaxColumns), QStringLiteral("7"), {}));
+  EXPECT_EQ(widest.NumCols(), TCtrlTable::kMaxColumns);
+  EXPECT_EQ(widest.ColWidth(0), 7);
 }
 
 TEST_F(CtrlTableTest, SpanningCellIsDrawn180WideAndCoveredCellsAreNot) {
