@@ -215,6 +215,9 @@ void TLstContent::SetCenterPage(bool centred) {
 }
 
 void TLstContent::SetZoom(float factor) {
+  // Page units are divided by the scale: a factor of 0 or below (or not a number) is held at the same
+  // floor as the fit modes.
+  if (!(factor >= kMinFitScale)) factor = kMinFitScale;
   if (factor == FGeometry.Scale) return;
   FGeometry.Zoom = factor;
   FGeometry.Scale = factor;

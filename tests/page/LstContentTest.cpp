@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <vector>
 
@@ -78,6 +80,16 @@ TEST_F(LstContentTest, ZoomScrollAndFitReachTheControls) {
   view.ClientToPage(x, y);
   EXPECT_EQ(x, 55);
   EXPECT_EQ(y, 30);
+
+  // A zoom factor of 0 or below is held at the fit modes' floor, so page coordinates stay finite.
+  for (float factor : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    view.SetZoom(factor);
+    EXPECT_FLOAT_EQ(view.Scale(), kMinFitScale) << factor;
+    x = 10, y = 20;
+    view.ClientToPage(x, y);
+    EXPECT_GE(x, 0) << factor;
+  }
+  view.SetZoom(2.0f);
 
   // A view shrunk to nothing keeps a positive scale in a fit mode.
   view.SetFitMode(fmPageWidth);
