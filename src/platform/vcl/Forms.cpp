@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win32/MessageBox.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <memory>
 
 TApplication::TApplication() : FMessageBox(&MessageBoxW) {
@@ -88,4 +91,21 @@ TApplication* Application() {
   static std::unique_ptr<TApplication> instance;
   if (!instance) instance = std::make_unique<TApplication>();
   return instance.get();
+}
+
+// ---- Screen ------------------------------------------------------------------------------------------
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == FCursor) return;
+  if (QGuiApplication::instance() != nullptr) {
+    if (FCursor != crDefault) QGuiApplication::restoreOverrideCursor();
+    if (cursor != crDefault)
+      QGuiApplication::setOverrideCursor(QCursor(cursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor));
+  }
+  FCursor = cursor;
+}
+
+TScreen* Screen() {
+  static TScreen screen;
+  return &screen;
 }

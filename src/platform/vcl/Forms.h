@@ -71,3 +71,35 @@ class TApplication {
 
 // The process-wide application object, created on first use (it needs the Qt application to exist).
 TApplication* Application();
+
+// Cursor shapes of the class library; crDefault lets each window show its own.
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crHourGlass = -11;
+
+// The screen object: the cursor that every window of the program shows while it is not crDefault (the
+// hourglass while a long operation runs).
+class TScreen {
+ public:
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor cursor);
+
+ private:
+  TCursor FCursor = crDefault;
+};
+
+// The process-wide screen object.
+TScreen* Screen();
+
+// Shows a cursor for its lifetime, and puts back the one shown before, also when an error passes.
+class TScreenCursorScope {
+ public:
+  explicit TScreenCursorScope(TCursor cursor) : FSaved(Screen()->Cursor()) { Screen()->SetCursor(cursor); }
+  ~TScreenCursorScope() { Screen()->SetCursor(FSaved); }
+  TScreenCursorScope(const TScreenCursorScope&) = delete;
+  TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
+
+ private:
+  TCursor FSaved;
+};

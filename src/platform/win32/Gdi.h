@@ -33,6 +33,24 @@ constexpr int CalcDibStrideBytes(int width, int bitsPerPixel) {
   return ((width * bitsPerPixel / 8) + 3) & ~3;
 }
 
+constexpr DWORD CLR_INVALID = 0xFFFFFFFF;
+// Colours of the drawing interface: 0x00BBGGRR.
+using COLORREF = DWORD;
+constexpr COLORREF RGB(int r, int g, int b) {
+  return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+// A solid brush; freed with DeleteObject.
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+HBRUSH CreateSolidBrush(COLORREF color);
+// The colour of a brush made by CreateSolidBrush; CLR_INVALID for anything else.
+COLORREF GetBrushColor(HBRUSH brush);
+// The text background and text colour that a context's user (an edit control) draws with; each returns the
+// colour set before (CLR_INVALID when none was).
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF GetBkColor(HDC hdc);
+
 // A memory context compatible with the given one (or the screen); it starts with no bitmap selected.
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
@@ -47,7 +65,6 @@ BOOL GetBitmapSize(HBITMAP bitmap, TSize* size);
 // Copies a rectangle of the source context's bitmap to the destination (a paint or a memory context).
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 // The pixel of a memory context's bitmap as 0x00BBGGRR; CLR_INVALID outside or without a bitmap.
-constexpr DWORD CLR_INVALID = 0xFFFFFFFF;
 DWORD GetPixel(HDC hdc, int x, int y);
 
 // Layered windows: a top-level window with WS_EX_LAYERED shows the 32-bit premultiplied picture it was

@@ -48,6 +48,10 @@ constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+// Sent by an edit control to its parent before it paints: wParam is the edit's device context (SetBkColor
+// and SetTextColor on it choose the text colours), lParam the edit window; the answer is the brush that
+// fills the edit's background, or 0 for the default look.
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -175,6 +179,11 @@ constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD ES_NUMBER = 0x2000;
+// EM_GETSEL: the selection's start and end in the low and high word of the result, and in the DWORDs that
+// wParam and lParam point to when they are not null. EM_SETSEL: start in wParam, end in lParam; an end
+// past the text (or -1) selects to the end, a start of -1 removes the selection.
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_SETLIMITTEXT = 0x00C5;
 // Notification of an edit control to its parent: WM_COMMAND with MAKEWPARAM(control id, EN_CHANGE) and the
 // edit window in lParam, after its text changed (typed, or set with WM_SETTEXT).

@@ -39,6 +39,12 @@ struct HDC__ {
   QPainter* painter = nullptr;  // paint context: borrowed from the paint event
   HBITMAP selected = nullptr;   // memory context: the selected bitmap
   bool memory = false;
+  COLORREF bkColor = CLR_INVALID;    // SetBkColor
+  COLORREF textColor = CLR_INVALID;  // SetTextColor
+};
+
+struct HBRUSH__ {
+  COLORREF color;
 };
 
 struct HBITMAP__ {
@@ -89,6 +95,12 @@ struct WindowData {
   bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
   QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
   int layeredAlpha = 255;
+  QPoint layeredOffset;       // where the picture lies while a slide moves it (AnimateWindow)
+  // A running slide: its flags, start and length on the timer clock.
+  DWORD slideFlags = 0;
+  DWORD slideStart = 0;
+  DWORD slideTime = 0;
+  bool sliding = false;
 };
 
 std::recursive_mutex gMutex;
@@ -119,6 +131,7 @@ TPreDispatchHook gPreDispatchHook;
 TWindowExceptionHandler gExceptionHandler;
 std::mutex gDropMutex;
 std::map<UINT, TDroppedMessageProc> gDropHandlers;
+std::set<HBRUSH> gBrushes;  // live brushes of CreateSolidBrush (user-interface thread)
 
 bool CanGrabMouse() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
 
@@ -314,6 +327,43 @@ bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
 
 void RecalcFrame(HWND hwnd);
 
+QColor ColorOf(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// The text field of an "EDIT" window. Before it paints it asks its parent for its colours, as the
+// platform's edit control does with WM_CTLCOLOREDIT.
+class EditField : public QLineEdit {
+ public:
+  EditField(HWND hwnd, QWidget* parent) : QLineEdit(parent), FHwnd(hwnd) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    ApplyParentColours();
+    QLineEdit::paintEvent(e);
+  }
+
+ private:
+  void ApplyParentColours() {
+    WindowData* d = Data(FHwnd);
+    if (d == nullptr || d->destroying || Data(d->parent) == nullptr) return;
+    HDC__ dc;
+    LRESULT brush = 0;
+    const HWND self = FHwnd;
+    const HWND parent = d->parent;
+    RunGuarded([&] {
+      brush = SendMessageW(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(self));
+    });
+    QPalette p = palette();
+    const QPalette defaults = QApplication::palette(this);
+    auto* b = reinterpret_cast<HBRUSH>(brush);
+    p.setColor(QPalette::Base, b != nullptr && gBrushes.count(b) != 0 ? ColorOf(b->color)
+                                                                       : defaults.color(QPalette::Base));
+    p.setColor(QPalette::Text, dc.textColor != CLR_INVALID ? ColorOf(dc.textColor) : defaults.color(QPalette::Text));
+    if (p != palette()) setPalette(p);
+  }
+
+  HWND FHwnd;
+};
+
 // The widget that backs one window: turns Qt's events into the window's messages.
 class WindowWidget : public QWidget {
  public:
@@ -398,7 +448,7 @@ class WindowWidget : public QWidget {
           painter.fillRect(rect(), Qt::transparent);
           painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
           painter.setOpacity(d->layeredAlpha / 255.0);
-          painter.drawImage(QPoint(0, 0), d->layered);
+          painter.drawImage(d->layeredOffset, d->layered);
           return true;
         }
         d->paintPainter = &painter;
@@ -904,7 +954,7 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
   if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
-    d->edit = new QLineEdit(d->widget);  // owned by the widget
+    d->edit = new EditField(hwnd, d->widget);  // owned by the widget
     d->edit->setGeometry(d->widget->rect());
     d->edit->setText(windowName);
     d->edit->setFrame(false);
@@ -1007,6 +1057,36 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETLIMITTEXT:
       if (d->edit != nullptr) d->edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
       return 0;
+    case EM_SETSEL: {
+      if (d->edit == nullptr) return 0;
+      const int64_t length = d->edit->text().size();
+      const int64_t start = static_cast<int32_t>(wParam);
+      int64_t end = static_cast<int32_t>(lParam);
+      if (start < 0) {
+        d->edit->deselect();
+        return 0;
+      }
+      if (end < 0 || end > length) end = length;
+      const int64_t from = std::min(std::min(start, end), length);
+      const int64_t to = std::min(std::max(start, end), length);
+      d->edit->setSelection(static_cast<int>(from), static_cast<int>(to - from));
+      return 0;
+    }
+    case EM_GETSEL: {
+      DWORD from = 0;
+      DWORD to = 0;
+      if (d->edit != nullptr) {
+        if (d->edit->hasSelectedText()) {
+          from = static_cast<DWORD>(d->edit->selectionStart());
+          to = static_cast<DWORD>(d->edit->selectionEnd());
+        } else {
+          from = to = static_cast<DWORD>(d->edit->cursorPosition());
+        }
+      }
+      if (wParam != 0) *reinterpret_cast<DWORD*>(wParam) = from;
+      if (lParam != 0) *reinterpret_cast<DWORD*>(lParam) = to;
+      return static_cast<LRESULT>(MAKELPARAM(static_cast<int>(from), static_cast<int>(to)));
+    }
     case WM_SETCURSOR:
       if (d->classCursor != nullptr) {
         SetCursor(d->classCursor);
@@ -1681,6 +1761,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+  if (auto brush = gBrushes.find(static_cast<HBRUSH>(object)); brush != gBrushes.end()) {
+    delete *brush;
+    gBrushes.erase(brush);
+    return TRUE;
+  }
   auto* bitmap = static_cast<HBITMAP>(object);
   if (bitmap == nullptr || bitmap->selectedInto != nullptr) return FALSE;  // still selected: refused
   delete bitmap;
@@ -1727,6 +1812,110 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const TPoint* dest, const TSize* size, 
   w->update();
   ReportGeometry(hwnd);
   return TRUE;
+}
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+  auto* brush = new HBRUSH__{color & 0x00FFFFFF};  // freed by DeleteObject
+  gBrushes.insert(brush);
+  return brush;
+}
+
+COLORREF GetBrushColor(HBRUSH brush) { return gBrushes.count(brush) != 0 ? brush->color : CLR_INVALID; }
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  if (hdc == nullptr) return CLR_INVALID;
+  const COLORREF old = hdc->bkColor;
+  hdc->bkColor = color;
+  return old;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  if (hdc == nullptr) return CLR_INVALID;
+  const COLORREF old = hdc->textColor;
+  hdc->textColor = color;
+  return old;
+}
+
+COLORREF GetBkColor(HDC hdc) { return hdc != nullptr ? hdc->bkColor : CLR_INVALID; }
+
+// ---- Slides -----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT_PTR kSlideTimerId = 0x7FFF5EED;  // a timer of the layer's own on the sliding window
+constexpr UINT kSlideStepMs = 10;
+
+// Where the picture lies after the fraction of the slide that has run: a picture sliding in enters from the
+// edge it moves away from; one sliding out leaves through the edge it moves towards.
+QPoint SlideOffset(DWORD flags, QSize size, double done) {
+  const bool hide = (flags & AW_HIDE) != 0;
+  const double shown = hide ? 1.0 - done : done;
+  auto along = [&](int length, bool positive) {
+    const int visible = static_cast<int>(shown * length);
+    const bool entersFromStart = positive != hide;  // moving to the far edge: the start edge leads in
+    return entersFromStart ? visible - length : length - visible;
+  };
+  QPoint offset;
+  if (flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE)) offset.setX(along(size.width(), (flags & AW_HOR_POSITIVE) != 0));
+  if (flags & (AW_VER_POSITIVE | AW_VER_NEGATIVE)) offset.setY(along(size.height(), (flags & AW_VER_POSITIVE) != 0));
+  return offset;
+}
+
+void FinishSlide(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr || !d->sliding) return;
+  d->sliding = false;
+  d->layeredOffset = QPoint(0, 0);
+  KillTimer(hwnd, kSlideTimerId);
+  if (d->slideFlags & AW_HIDE) ShowWindow(hwnd, SW_HIDE);
+  else d->widget->update();
+}
+
+void SlideStep(HWND hwnd, UINT, UINT_PTR, DWORD now) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr || !d->sliding) return;
+  const DWORD elapsed = now - d->slideStart;
+  if (elapsed >= d->slideTime) {
+    FinishSlide(hwnd);
+    return;
+  }
+  d->layeredOffset = SlideOffset(d->slideFlags, d->widget->size(), double(elapsed) / double(d->slideTime));
+  d->widget->update();
+}
+
+}  // namespace
+
+BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || (d->style & WS_CHILD)) return FALSE;
+  FinishSlide(hwnd);  // a slide that still runs ends where it was going
+  d = Data(hwnd);
+  if (d == nullptr) return FALSE;
+  const bool hide = (flags & AW_HIDE) != 0;
+  const bool shown = !d->widget->isHidden();
+  if (hide != shown) return FALSE;  // nothing to slide: already in the state asked for
+  const bool slides = (flags & AW_SLIDE) && (d->exStyle & WS_EX_LAYERED) && timeMs > 0 &&
+                      (flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE | AW_VER_POSITIVE | AW_VER_NEGATIVE));
+  if (slides) {
+    d->slideFlags = flags;
+    d->slideStart = GetTickCount();
+    d->slideTime = timeMs;
+    d->sliding = true;
+    d->layeredOffset = SlideOffset(flags, d->widget->size(), 0.0);
+    SetTimer(hwnd, kSlideTimerId, kSlideStepMs, &SlideStep);
+  }
+  if (!hide) {
+    ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+  } else if (!slides) {
+    ShowWindow(hwnd, SW_HIDE);
+  }
+  if (WindowData* now = Data(hwnd)) now->widget->update();
+  return TRUE;
+}
+
+bool IsWindowAnimating(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->sliding;
 }
 
 DWORD GetPixel(HDC hdc, int x, int y) {
