@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win32/MessageBox.h"
 
+#include <QApplication>
+#include <QIcon>
+
 #include <memory>
 
 TApplication::TApplication() : FMessageBox(&MessageBoxW) {
@@ -18,6 +21,13 @@ TApplication::TApplication() : FMessageBox(&MessageBoxW) {
 TApplication::~TApplication() {
   SetPreDispatchHook(nullptr);
   SetWindowExceptionHandler(nullptr);
+}
+
+bool TApplication::LoadIconFile(const QString& path) {
+  const QIcon icon(path);
+  if (icon.availableSizes().isEmpty()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
 }
 
 void TApplication::Run() {
