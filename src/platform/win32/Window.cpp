@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QImage>
 #include <QIntValidator>
@@ -272,6 +273,8 @@ WORD VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Back: return VK_BROWSER_BACK;
+    case Qt::Key_Forward: return VK_BROWSER_FORWARD;
     case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : static_cast<WORD>('8');
     case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
     case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
@@ -894,7 +897,15 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   Qt::WindowFlags flags = Qt::Widget;
   if (!(style & WS_CHILD)) {
     flags = Qt::Window;
-    if (!(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (!(style & WS_CAPTION)) {
+      flags |= Qt::FramelessWindowHint;
+    } else {
+      // The caption's buttons follow the style bits, as the platform's frame draws them.
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+      if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
     if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
     if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   }
@@ -1156,7 +1167,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   d->widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
   if (d->widget->isWindow() && cmd == SW_SHOWMAXIMIZED) d->widget->showMaximized();
   else if (d->widget->isWindow() && (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE)) d->widget->showMinimized();
-  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && d->widget->isMinimized()) d->widget->showNormal();
+  else if (d->widget->isWindow() && cmd == SW_RESTORE && d->widget->isMinimized()) {
+    // Back to the state before minimising (maximised stays maximised), as the platform restores.
+    d->widget->setWindowState(d->widget->windowState() & ~Qt::WindowMinimized);
+    d->widget->show();
+  }
+  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) &&
+           (d->widget->isMinimized() || d->widget->isMaximized()))
+    d->widget->showNormal();
   else d->widget->show();
   ReportGeometry(hwnd);
   if (activate && IsWindow(hwnd)) SetActiveWindow(hwnd);
@@ -1166,6 +1184,23 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 BOOL IsWindowVisible(HWND hwnd) {
   WindowData* d = Data(hwnd);
   return d != nullptr && d->widget->isVisible() ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMinimized() ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMaximized() ? TRUE : FALSE;
+}
+
+bool SetApplicationIcon(const QString& path) {
+  const QIcon icon(path);
+  if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -1447,6 +1482,19 @@ TRect GetMonitorRect(HWND hwnd) {
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   const QRect r = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
   return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+std::vector<TMonitorInfo> GetMonitors() {
+  std::vector<TMonitorInfo> result;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    const QRect a = screen->availableGeometry();
+    result.push_back(TMonitorInfo{screen->name(), TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                                  TRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()},
+                                  screen == primary});
+  }
+  return result;
 }
 
 TRect GetMonitorWorkArea(HWND hwnd) {
