@@ -4,6 +4,7 @@
 #include "platform/win32/WindowQt.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -86,6 +87,7 @@ struct WindowData {
   QPainter* paintPainter = nullptr;
   QRect paintRect;
   QLineEdit* edit = nullptr;  // the text field of an "EDIT" window (a child of the widget)
+  QPointer<QWidget> hosted;   // a toolkit control covering the client area (HostWidget); owned by the widget
   QMargins frame;             // the non-client margins that WM_NCCALCSIZE leaves around the client area
   bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
   QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
@@ -317,6 +319,8 @@ bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
 
 void RecalcFrame(HWND hwnd);
 
+bool FocusInside(const QWidget* widget);
+
 // The widget that backs one window: turns Qt's events into the window's messages.
 class WindowWidget : public QWidget {
  public:
@@ -369,7 +373,7 @@ class WindowWidget : public QWidget {
       }
       case QEvent::Resize: {
         QWidget::event(e);
-        if (d->edit != nullptr) d->edit->setGeometry(rect());
+        if (d->hosted != nullptr) d->hosted->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
         if (d->reportedSize != size()) {
           d->reportedSize = size();
           RecalcFrame(Handle());
@@ -519,6 +523,11 @@ class WindowWidget : public QWidget {
   }
 
   void Key(WindowData* d, QKeyEvent* e) {
+    // The window takes the key as its own: it travels no further up the toolkit's widgets, since a key
+    // message of the platform reaches one window only.
+    e->accept();
+    // A key of the window's hosted control went through the control's filter already.
+    if (FocusInside(d->hosted)) return;
     const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
     gInputMods = e->modifiers();
     if (vk != 0 && e->type() == QEvent::KeyPress) gKeysDown.insert(vk);
@@ -564,6 +573,78 @@ class WindowWidget : public QWidget {
 
   uintptr_t FId;
 };
+
+// True when the keyboard focus is on the widget or inside it: key events then start there.
+bool FocusInside(const QWidget* widget) {
+  const QWidget* focus = QApplication::focusWidget();
+  return widget != nullptr && focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
+// Watches a hosted control and its inner widgets: input reaches them only while the window takes input,
+// and a key press goes to the pre-dispatch hook and the window procedure (as the window's WM_KEYDOWN)
+// before the control sees it; a key that the hook handles never reaches the control.
+class HostedInputFilter : public QObject {
+ public:
+  HostedInputFilter(HWND hwnd, QObject* parent) : QObject(parent), FHwnd(hwnd) {}
+
+  void Watch(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+      if (child->isWidgetType()) Watch(child);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(e)->child();
+        if (child != nullptr && child->isWidgetType()) Watch(child);
+        return false;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyRelease: {
+        WindowData* d = Data(FHwnd);
+        return d == nullptr || !InputAllowed(d);
+      }
+      case QEvent::KeyPress: {
+        WindowData* d = Data(FHwnd);
+        if (d == nullptr || !InputAllowed(d)) return true;
+        // A key that an inner widget ignored travels on to its parents: it was dispatched there already.
+        const QWidget* focus = QApplication::focusWidget();
+        const auto* here = static_cast<const QWidget*>(watched);
+        if (focus != nullptr && focus != here && here->isAncestorOf(focus)) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const WORD vk = VirtualKeyFromQt(key->key(), key->modifiers());
+        gInputMods = key->modifiers();
+        if (vk == 0) return false;
+        gKeysDown.insert(vk);
+        const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
+        const LPARAM l = 1 | (key->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
+        MSG m{FHwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, l, 0, {}};
+        const bool dispatched = DispatchQueued(m);
+        return !dispatched || Data(FHwnd) == nullptr;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  HWND FHwnd;
+};
+
+void HostWidgetIn(WindowData* d, QWidget* control) {
+  d->hosted = control;
+  control->setParent(d->widget);
+  control->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
+  control->setEnabled(d->enabled);
+  d->widget->setFocusProxy(control);
+  auto* filter = new HostedInputFilter(ToHwnd(d->id), control);  // owned by the control
+  filter->Watch(control);
+  control->show();
+}
 
 // Posted messages travel as Qt events to one receiver on the user-interface thread. An event that is
 // deleted without having been delivered (its window died, or the queue was discarded) drops its message.
@@ -821,6 +902,18 @@ QImage* ImageOfDC(HDC hdc) { return hdc != nullptr && hdc->selected != nullptr ?
 
 QPainter* PainterOfDC(HDC hdc) { return hdc != nullptr ? hdc->painter : nullptr; }
 
+bool HostWidget(HWND hwnd, QWidget* control) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || control == nullptr || d->hosted != nullptr) return false;
+  HostWidgetIn(d, control);
+  return true;
+}
+
+QWidget* HostedWidget(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr ? d->hosted.data() : nullptr;
+}
+
 // ---- Classes -----------------------------------------------------------------------------------------
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
@@ -916,7 +1009,7 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
   if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
     d->edit = new QLineEdit(d->widget);  // owned by the widget
-    d->edit->setGeometry(d->widget->rect());
+    HostWidgetIn(d, d->edit);
     d->edit->setText(windowName);
     d->edit->setFrame(false);
     if (style & ES_PASSWORD) d->edit->setEchoMode(QLineEdit::Password);
@@ -924,7 +1017,6 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
     if (style & ES_NUMBER) d->edit->setValidator(new QIntValidator(0, INT_MAX, d->edit));
     if (style & ES_CENTER) d->edit->setAlignment(Qt::AlignCenter);
     else if (style & ES_RIGHT) d->edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    d->widget->setFocusProxy(d->edit);
     const auto id = reinterpret_cast<uintptr_t>(menu);  // a child window's menu argument is its control id
     QObject::connect(d->edit, &QLineEdit::textChanged, d->edit, [hwnd, id] {
       WindowData* e = Data(hwnd);
@@ -1215,6 +1307,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       if (gCapture != nullptr && IsSelfOrDescendant(hwnd, gCapture)) ReleaseCapture();
     }
     if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ENABLE, on ? 1 : 0, 0);
+    if (WindowData* now = Data(hwnd); now != nullptr && now->hosted != nullptr) now->hosted->setEnabled(now->enabled);
   }
   return wasDisabled ? TRUE : FALSE;
 }
