@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,8 @@ struct HDC__ {
   QPainter* painter = nullptr;  // paint context: borrowed from the paint event
   HBITMAP selected = nullptr;   // memory context: the selected bitmap
   bool memory = false;
+  QPaintDevice* device = nullptr;  // device context of another layer (a printer's): not owned
+  std::function<void()> release;   // that layer's clean-up, run by DeleteDC
 };
 
 struct HBITMAP__ {
@@ -1648,8 +1651,28 @@ HDC CreateCompatibleDC(HDC) {
 BOOL DeleteDC(HDC hdc) {
   if (hdc == nullptr) return FALSE;
   if (hdc->selected != nullptr) hdc->selected->selectedInto = nullptr;
+  std::function<void()> release = std::move(hdc->release);
   delete hdc;
+  if (release) release();
   return TRUE;
+}
+
+HDC CreateDeviceDC(QPaintDevice* device, std::function<void()> release) {
+  auto* dc = new HDC__;  // freed by DeleteDC
+  dc->device = device;
+  dc->release = std::move(release);
+  return dc;
+}
+
+void SetPainterOfDC(HDC hdc, QPainter* painter) {
+  if (hdc != nullptr && hdc->device != nullptr) hdc->painter = painter;
+}
+
+QPaintDevice* DeviceOfDC(HDC hdc) {
+  if (hdc == nullptr) return nullptr;
+  if (hdc->device != nullptr) return hdc->device;
+  if (hdc->painter != nullptr) return hdc->painter->device();
+  return ImageOfDC(hdc);
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {

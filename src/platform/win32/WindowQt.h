@@ -5,7 +5,10 @@
 #include "platform/win32/Gdi.h"
 #include "platform/win32/Window.h"
 
+#include <functional>
+
 class QImage;
+class QPaintDevice;
 class QPainter;
 class QWidget;
 
@@ -19,3 +22,11 @@ QImage* ImageOfBitmap(HBITMAP bitmap);
 QImage* ImageOfDC(HDC hdc);
 // The painter of a paint context (valid between BeginPaint and EndPaint), or null.
 QPainter* PainterOfDC(HDC hdc);
+
+// A device context over a device that another layer owns and paints (a printer): that layer hands the
+// context its painter while a page is open, and DeleteDC runs its release, which frees the device.
+HDC CreateDeviceDC(QPaintDevice* device, std::function<void()> release);
+// The painter of such a context's open page; null between pages.
+void SetPainterOfDC(HDC hdc, QPainter* painter);
+// What a context draws on: the other layer's device, the paint event's widget or the selected bitmap.
+QPaintDevice* DeviceOfDC(HDC hdc);
