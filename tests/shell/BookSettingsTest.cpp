@@ -329,7 +329,7 @@ TEST_F(BookSettingsTest, DataFilesMonitorsAndHelp) {
   EXPECT_FALSE(FindMonitorByName(QStringLiteral("offscreen-b")).has_value());  // names are compared exactly
   const std::optional<TMonitorInfo> found = FindMonitorByName(QStringLiteral("Offscreen-B"));
   ASSERT_TRUE(found.has_value());
-  EXPECT_EQ(found->Monitor, (TRect{800, 0, 1824, 768}));
+  EXPECT_EQ(found->Bounds, (TRect{800, 0, 1824, 768}));
   EXPECT_FALSE(found->Primary);
 
   EXPECT_TRUE(GetHelpFilePath().endsWith(QStringLiteral(".chm")));

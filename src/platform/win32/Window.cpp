@@ -1601,22 +1601,6 @@ TRect GetMonitorWorkArea(HWND hwnd) {
   return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-std::vector<TMonitorInfo> GetMonitors() {
-  std::vector<TMonitorInfo> monitors;
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  const auto rectOf = [](const QRect& r) { return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; };
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    TMonitorInfo info;
-    info.DeviceName = screen->name();
-    info.Monitor = rectOf(screen->geometry());
-    info.WorkArea = rectOf(screen->availableGeometry());
-    info.Primary = screen == primary;
-    if (info.Primary) monitors.insert(monitors.begin(), info);
-    else monitors.push_back(info);
-  }
-  return monitors;
-}
-
 // ---- Painting ----------------------------------------------------------------------------------------
 
 BOOL InvalidateRect(HWND hwnd, const TRect* rect, BOOL) {

@@ -213,15 +213,6 @@ struct TMonitorInfo {
 std::vector<TMonitorInfo> GetMonitors();
 // The work area of the monitor that holds most of the window (the primary one when none), screen pixels.
 TRect GetMonitorWorkArea(HWND hwnd);
-// An attached monitor: its device name (the screen's name), its whole rectangle and its work area.
-struct TMonitorInfo {
-  QString DeviceName;
-  TRect Monitor;
-  TRect WorkArea;
-  bool Primary = false;
-};
-// The attached monitors, the primary one first; empty without a screen.
-std::vector<TMonitorInfo> GetMonitors();
 
 // Painting. InvalidateRect with a null rectangle invalidates the whole client area; UpdateWindow paints the
 // invalid area at once. BeginPaint gives the device context of the paint in progress.
