@@ -107,6 +107,10 @@ class TWinControl : public TComponent {
   std::function<void(TWinControl* sender, int shift, int x, int y)> OnMouseMove;
   std::function<void(TWinControl* sender)> OnResize;
 
+  // A form that sees the keys of its controls first (its KeyPreview); the key reaches its KeyDown before
+  // the control's, and a key set to 0 there goes no further.
+  virtual bool WantsKeyPreview() const { return false; }
+
   // The window procedure: maps the messages to the virtual operations below; DefaultHandler gives the
   // platform's default answer.
   virtual void WndProc(TMessage& message);

@@ -62,30 +62,39 @@ PVirtualNode HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<PVirtualN
 }  // namespace
 
 struct TVirtualStringTree::TImpl : QObject {
-  explicit TImpl(TVirtualStringTree* owner) : Owner(owner), Tree(new QTreeWidget) {
-    Tree->setColumnCount(1);
-    Tree->header()->hide();
-    Tree->setRootIsDecorated(true);
-    Tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    Tree->hide();
-    Tree->installEventFilter(this);
+  explicit TImpl(TVirtualStringTree* owner) : Owner(owner) { Tree = MakeView(); }
+  ~TImpl() override {
+    if (Tree != nullptr && !Hosted) delete Tree;
   }
-  ~TImpl() override { delete Tree; }
 
-  // Takes the view out of the native window before that window's widget goes (the nodes are in the view).
+  QTreeWidget* MakeView() {
+    auto* view = new QTreeWidget;
+    view->setColumnCount(1);
+    view->header()->hide();
+    view->setRootIsDecorated(true);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->hide();
+    view->installEventFilter(this);
+    return view;
+  }
+  // The native window that hosts the view goes, and the view with it: the nodes move to a new view that
+  // the control keeps until it has a window again.
   void Detach() {
-    if (Tree->parentWidget() != nullptr) {
-      Tree->hide();
-      Tree->setParent(nullptr);
-    }
+    if (!Hosted) return;
+    QTreeWidget* old = Tree;
+    Tree = MakeView();
+    Tree->invisibleRootItem()->addChildren(old->invisibleRootItem()->takeChildren());
+    old->removeEventFilter(this);
+    Hosted = false;
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == Tree && e->type() == QEvent::Hide && !Owner->HandleAllocated()) Detach();
+    if (watched == Tree && e->type() == QEvent::Hide && Hosted && !Owner->HandleAllocated()) Detach();
     return false;
   }
 
   TVirtualStringTree* Owner;
-  QTreeWidget* Tree;  // owned; a child of the native window's widget while that exists
+  QTreeWidget* Tree = nullptr;  // owned by the control, or by the native window while it hosts it
+  bool Hosted = false;
   std::vector<QIcon> Icons;
 };
 
@@ -93,7 +102,7 @@ TVirtualStringTree::TVirtualStringTree(TComponent* owner) : TWinControl(owner), 
 
 TVirtualStringTree::~TVirtualStringTree() {
   Clear();
-  FImpl->Detach();
+  FImpl->Detach();  // the empty view that goes with the window; the control frees its own
 }
 
 void TVirtualStringTree::Clear() {
@@ -286,16 +295,7 @@ int TVirtualStringTree::ImageCount() const { return static_cast<int>(FImpl->Icon
 
 void TVirtualStringTree::CreateWnd() {
   TWinControl::CreateWnd();
-  if (QWidget* host = WidgetOfWindow(Handle())) {
-    FImpl->Tree->setParent(host);
-    FImpl->Tree->setGeometry(0, 0, ClientWidth(), ClientHeight());
-    FImpl->Tree->show();
-  }
-}
-
-void TVirtualStringTree::Resize() {
-  if (FImpl && FImpl->Tree->parentWidget() != nullptr) FImpl->Tree->setGeometry(0, 0, ClientWidth(), ClientHeight());
-  TWinControl::Resize();
+  if (!FImpl->Hosted && HostWidget(Handle(), FImpl->Tree)) FImpl->Hosted = true;
 }
 
 void TVirtualStringTree::WndProc(TMessage& message) {

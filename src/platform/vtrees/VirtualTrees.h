@@ -88,7 +88,6 @@ class TVirtualStringTree : public TWinControl {
 
  protected:
   void CreateWnd() override;
-  void Resize() override;
 
  private:
   struct TImpl;

@@ -4,10 +4,12 @@
 #include "platform/win32/WindowQt.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QImage>
 #include <QIntValidator>
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +42,8 @@ struct HDC__ {
   QPainter* painter = nullptr;  // paint context: borrowed from the paint event
   HBITMAP selected = nullptr;   // memory context: the selected bitmap
   bool memory = false;
+  QPaintDevice* device = nullptr;  // device context of another layer (a printer's): not owned
+  std::function<void()> release;   // that layer's clean-up, run by DeleteDC
   COLORREF bkColor = CLR_INVALID;    // SetBkColor
   COLORREF textColor = CLR_INVALID;  // SetTextColor
 };
@@ -91,6 +96,7 @@ struct WindowData {
   QPainter* paintPainter = nullptr;
   QRect paintRect;
   QLineEdit* edit = nullptr;  // the text field of an "EDIT" window (a child of the widget)
+  QPointer<QWidget> hosted;   // a toolkit control covering the client area (HostWidget); owned by the widget
   QMargins frame;             // the non-client margins that WM_NCCALCSIZE leaves around the client area
   bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
   QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
@@ -285,6 +291,8 @@ WORD VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Back: return VK_BROWSER_BACK;
+    case Qt::Key_Forward: return VK_BROWSER_FORWARD;
     case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : static_cast<WORD>('8');
     case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
     case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
@@ -326,6 +334,8 @@ bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
 }
 
 void RecalcFrame(HWND hwnd);
+
+bool FocusInside(const QWidget* widget);
 
 QColor ColorOf(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
@@ -416,7 +426,7 @@ class WindowWidget : public QWidget {
       }
       case QEvent::Resize: {
         QWidget::event(e);
-        if (d->edit != nullptr) d->edit->setGeometry(rect());
+        if (d->hosted != nullptr) d->hosted->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
         if (d->reportedSize != size()) {
           d->reportedSize = size();
           RecalcFrame(Handle());
@@ -566,6 +576,11 @@ class WindowWidget : public QWidget {
   }
 
   void Key(WindowData* d, QKeyEvent* e) {
+    // The window takes the key as its own: it travels no further up the toolkit's widgets, since a key
+    // message of the platform reaches one window only.
+    e->accept();
+    // A key of the window's hosted control went through the control's filter already.
+    if (FocusInside(d->hosted)) return;
     const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
     gInputMods = e->modifiers();
     if (vk != 0 && e->type() == QEvent::KeyPress) gKeysDown.insert(vk);
@@ -611,6 +626,78 @@ class WindowWidget : public QWidget {
 
   uintptr_t FId;
 };
+
+// True when the keyboard focus is on the widget or inside it: key events then start there.
+bool FocusInside(const QWidget* widget) {
+  const QWidget* focus = QApplication::focusWidget();
+  return widget != nullptr && focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
+// Watches a hosted control and its inner widgets: input reaches them only while the window takes input,
+// and a key press goes to the pre-dispatch hook and the window procedure (as the window's WM_KEYDOWN)
+// before the control sees it; a key that the hook handles never reaches the control.
+class HostedInputFilter : public QObject {
+ public:
+  HostedInputFilter(HWND hwnd, QObject* parent) : QObject(parent), FHwnd(hwnd) {}
+
+  void Watch(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+      if (child->isWidgetType()) Watch(child);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(e)->child();
+        if (child != nullptr && child->isWidgetType()) Watch(child);
+        return false;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyRelease: {
+        WindowData* d = Data(FHwnd);
+        return d == nullptr || !InputAllowed(d);
+      }
+      case QEvent::KeyPress: {
+        WindowData* d = Data(FHwnd);
+        if (d == nullptr || !InputAllowed(d)) return true;
+        // A key that an inner widget ignored travels on to its parents: it was dispatched there already.
+        const QWidget* focus = QApplication::focusWidget();
+        const auto* here = static_cast<const QWidget*>(watched);
+        if (focus != nullptr && focus != here && here->isAncestorOf(focus)) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const WORD vk = VirtualKeyFromQt(key->key(), key->modifiers());
+        gInputMods = key->modifiers();
+        if (vk == 0) return false;
+        gKeysDown.insert(vk);
+        const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
+        const LPARAM l = 1 | (key->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
+        MSG m{FHwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, l, 0, {}};
+        const bool dispatched = DispatchQueued(m);
+        return !dispatched || Data(FHwnd) == nullptr;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  HWND FHwnd;
+};
+
+void HostWidgetIn(WindowData* d, QWidget* control) {
+  d->hosted = control;
+  control->setParent(d->widget);
+  control->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
+  control->setEnabled(d->enabled);
+  d->widget->setFocusProxy(control);
+  auto* filter = new HostedInputFilter(ToHwnd(d->id), control);  // owned by the control
+  filter->Watch(control);
+  control->show();
+}
 
 // Posted messages travel as Qt events to one receiver on the user-interface thread. An event that is
 // deleted without having been delivered (its window died, or the queue was discarded) drops its message.
@@ -868,6 +955,18 @@ QImage* ImageOfDC(HDC hdc) { return hdc != nullptr && hdc->selected != nullptr ?
 
 QPainter* PainterOfDC(HDC hdc) { return hdc != nullptr ? hdc->painter : nullptr; }
 
+bool HostWidget(HWND hwnd, QWidget* control) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || control == nullptr || d->hosted != nullptr) return false;
+  HostWidgetIn(d, control);
+  return true;
+}
+
+QWidget* HostedWidget(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr ? d->hosted.data() : nullptr;
+}
+
 // ---- Classes -----------------------------------------------------------------------------------------
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
@@ -944,7 +1043,15 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   Qt::WindowFlags flags = Qt::Widget;
   if (!(style & WS_CHILD)) {
     flags = Qt::Window;
-    if (!(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (!(style & WS_CAPTION)) {
+      flags |= Qt::FramelessWindowHint;
+    } else {
+      // The caption's buttons follow the style bits, as the platform's frame draws them.
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+      if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
     if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
     if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   }
@@ -955,7 +1062,7 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
   if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
     d->edit = new EditField(hwnd, d->widget);  // owned by the widget
-    d->edit->setGeometry(d->widget->rect());
+    HostWidgetIn(d, d->edit);
     d->edit->setText(windowName);
     d->edit->setFrame(false);
     if (style & ES_PASSWORD) d->edit->setEchoMode(QLineEdit::Password);
@@ -963,7 +1070,6 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
     if (style & ES_NUMBER) d->edit->setValidator(new QIntValidator(0, INT_MAX, d->edit));
     if (style & ES_CENTER) d->edit->setAlignment(Qt::AlignCenter);
     else if (style & ES_RIGHT) d->edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    d->widget->setFocusProxy(d->edit);
     const auto id = reinterpret_cast<uintptr_t>(menu);  // a child window's menu argument is its control id
     QObject::connect(d->edit, &QLineEdit::textChanged, d->edit, [hwnd, id] {
       WindowData* e = Data(hwnd);
@@ -1236,7 +1342,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   d->widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
   if (d->widget->isWindow() && cmd == SW_SHOWMAXIMIZED) d->widget->showMaximized();
   else if (d->widget->isWindow() && (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE)) d->widget->showMinimized();
-  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && d->widget->isMinimized()) d->widget->showNormal();
+  else if (d->widget->isWindow() && cmd == SW_RESTORE && d->widget->isMinimized()) {
+    // Back to the state before minimising (maximised stays maximised), as the platform restores.
+    d->widget->setWindowState(d->widget->windowState() & ~Qt::WindowMinimized);
+    d->widget->show();
+  }
+  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) &&
+           (d->widget->isMinimized() || d->widget->isMaximized()))
+    d->widget->showNormal();
   else d->widget->show();
   ReportGeometry(hwnd);
   if (activate && IsWindow(hwnd)) SetActiveWindow(hwnd);
@@ -1246,6 +1359,23 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 BOOL IsWindowVisible(HWND hwnd) {
   WindowData* d = Data(hwnd);
   return d != nullptr && d->widget->isVisible() ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMinimized() ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMaximized() ? TRUE : FALSE;
+}
+
+bool SetApplicationIcon(const QString& path) {
+  const QIcon icon(path);
+  if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -1260,6 +1390,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       if (gCapture != nullptr && IsSelfOrDescendant(hwnd, gCapture)) ReleaseCapture();
     }
     if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ENABLE, on ? 1 : 0, 0);
+    if (WindowData* now = Data(hwnd); now != nullptr && now->hosted != nullptr) now->hosted->setEnabled(now->enabled);
   }
   return wasDisabled ? TRUE : FALSE;
 }
@@ -1529,6 +1660,19 @@ TRect GetMonitorRect(HWND hwnd) {
   return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+std::vector<TMonitorInfo> GetMonitors() {
+  std::vector<TMonitorInfo> result;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    const QRect a = screen->availableGeometry();
+    result.push_back(TMonitorInfo{screen->name(), TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                                  TRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()},
+                                  screen == primary});
+  }
+  return result;
+}
+
 TRect GetMonitorWorkArea(HWND hwnd) {
   QScreen* screen = nullptr;
   if (WindowData* d = Data(hwnd)) screen = d->widget->screen();
@@ -1728,8 +1872,28 @@ HDC CreateCompatibleDC(HDC) {
 BOOL DeleteDC(HDC hdc) {
   if (hdc == nullptr) return FALSE;
   if (hdc->selected != nullptr) hdc->selected->selectedInto = nullptr;
+  std::function<void()> release = std::move(hdc->release);
   delete hdc;
+  if (release) release();
   return TRUE;
+}
+
+HDC CreateDeviceDC(QPaintDevice* device, std::function<void()> release) {
+  auto* dc = new HDC__;  // freed by DeleteDC
+  dc->device = device;
+  dc->release = std::move(release);
+  return dc;
+}
+
+void SetPainterOfDC(HDC hdc, QPainter* painter) {
+  if (hdc != nullptr && hdc->device != nullptr) hdc->painter = painter;
+}
+
+QPaintDevice* DeviceOfDC(HDC hdc) {
+  if (hdc == nullptr) return nullptr;
+  if (hdc->device != nullptr) return hdc->device;
+  if (hdc->painter != nullptr) return hdc->painter->device();
+  return ImageOfDC(hdc);
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {
