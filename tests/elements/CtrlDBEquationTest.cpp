@@ -3,7 +3,6 @@
 #include "elements/CtrlDBEquation.h"
 
 #include "common/TextFont.h"
-#include "common/Utils.h"
 #include "elements/ElementClasses.h"
 #include "elements/EquaObjects.h"
 #include "elements/EquaParser.h"
@@ -15,7 +14,6 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/Classes.h"
 
-#include "../MessageBoxSupport.h"
 #include "../page/PageFixture.h"
 #include "../platform/gdiplus/PixelCheck.h"
 #include "EquaTestSupport.h"
@@ -93,13 +91,6 @@ class CtrlDBEquationTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString();
     PageSettings() = TPageSettings();
-    SetMessageBoxProc(&testsupport::RecordBox);
-    ShowQueuedBoxes();
-    gBoxes.clear();
-  }
-  void TearDown() override {
-    ShowQueuedBoxes();
-    SetMessageBoxProc(nullptr);
   }
   TCtrlDBEquation* Load(int index) {
     block.LoadFromDatabase(70);
@@ -110,6 +101,7 @@ class CtrlDBEquationTest : public ::testing::Test {
   // The node of the element's formula with the pre-order number.
   static ECPObject* Node(TCtrlDBEquation* e, int number) { return e->GetParser()->GetRoot()->FindByNumber(number); }
 
+  equatest::TBoxRecorder boxes;
   TBloque block;
   static testpage::TPageBook* book;
 };

@@ -2,10 +2,8 @@
 // faulty one shows, and when.
 #include "elements/EquaParser.h"
 
-#include "common/Utils.h"
 #include "elements/EquaObjects.h"
 
-#include "../MessageBoxSupport.h"
 #include "EquaTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +17,7 @@ using testsupport::gBoxes;
 
 class EquaParserTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetMessageBoxProc(&testsupport::RecordBox);
-    ShowQueuedBoxes();
-    gBoxes.clear();
-  }
-  void TearDown() override {
-    ShowQueuedBoxes();
-    SetMessageBoxProc(nullptr);
-  }
+  equatest::TBoxRecorder boxes;
 };
 
 QByteArray Repeat(const char* piece, int times) { return QByteArray(piece).repeated(times); }
@@ -59,6 +49,7 @@ const TReadCase kReadCases[] = {
     {"numbers wrap in 32 bits", "#4294967297", "#1", nullptr},
     {"2 x 2 grid", "m#2#2'a''b''c''d'", "m#2#2'a''b''c''d'", nullptr},
     {"an empty grid", "m#0#5", "m#0#5", nullptr},
+    {"an empty grid of very many rows reserves nothing", "m#0#2000000000", "m#0#2000000000", nullptr},
     {"a denominator missing", "d'1'", "", u"Caracter no esperado"},
     {"no command", "x", "", u"Caracter no esperado"},
     {"a grid one element short", "m#2#2'a''b''c'", "", u"Caracter no esperado"},

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/TextFont.h"
+#include "common/Utils.h"
 #include "elements/EquaObjects.h"
 #include "elements/EquaParser.h"
 
@@ -15,6 +16,8 @@
 #include <QString>
 
 #include <memory>
+
+#include "../MessageBoxSupport.h"
 
 namespace equatest {
 
@@ -51,5 +54,22 @@ inline QByteArray MarkupOf(const ECPObject* node) {
 
 // Shows the message boxes the code under test left for the event loop.
 inline void ShowQueuedBoxes() { QCoreApplication::processEvents(); }
+
+// Records the boxes shown while it lives (testsupport::gBoxes), starting from none: boxes an earlier test
+// left queued are shown, unrecorded, first.
+class TBoxRecorder {
+ public:
+  TBoxRecorder() {
+    ShowQueuedBoxes();
+    SetMessageBoxProc(&testsupport::RecordBox);
+    testsupport::gBoxes.clear();
+  }
+  ~TBoxRecorder() {
+    ShowQueuedBoxes();
+    SetMessageBoxProc(nullptr);
+  }
+  TBoxRecorder(const TBoxRecorder&) = delete;
+  TBoxRecorder& operator=(const TBoxRecorder&) = delete;
+};
 
 }  // namespace equatest
