@@ -392,9 +392,15 @@ void TWinControl::MouseMove(int shift, int x, int y) {
   if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
-void TWinControl::KeyDown(WORD&, int) {}
+void TWinControl::KeyDown(WORD& key, int shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
 void TWinControl::KeyUp(WORD&, int) {}
-void TWinControl::KeyPress(QChar&) {}
+
+void TWinControl::KeyPress(QChar& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
 
 // ---- TScrollingWinControl ----------------------------------------------------------------------------
 

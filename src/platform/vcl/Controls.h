@@ -132,6 +132,9 @@ class TWinControl : public TComponent {
   std::function<void(TWinControl* sender, TMouseButton button, int shift, int x, int y)> OnMouseUp;
   std::function<void(TWinControl* sender, int shift, int x, int y)> OnMouseMove;
   std::function<void(TWinControl* sender)> OnResize;
+  // Called by the default key handling; setting the key to 0 keeps it from the window's default handler.
+  std::function<void(TWinControl* sender, WORD& key, int shift)> OnKeyDown;
+  std::function<void(TWinControl* sender, QChar& key)> OnKeyPress;
 
   // The window procedure: maps the messages to the virtual operations below; DefaultHandler gives the
   // platform's default answer.

@@ -73,13 +73,6 @@ void TCustomEdit::Change() {
   if (OnChange) OnChange(this);
 }
 
-void TCustomEdit::KeyDown(WORD& key, int shift) {
-  if (OnKeyDown) OnKeyDown(this, key, shift);
-}
-
-void TCustomEdit::KeyPress(QChar& key) {
-  if (OnKeyPress) OnKeyPress(this, key);
-}
 
 // ---- TMemo -------------------------------------------------------------------------------------------
 
@@ -114,7 +107,7 @@ void TMemo::SetWantReturns(bool value) {
 }
 
 void TMemo::KeyPress(QChar& key) {
-  TCustomEdit::KeyPress(key);
+  TWinControl::KeyPress(key);
   if (key == QLatin1Char('\t') && !FWantTabs) key = QChar();
 }
 
@@ -232,12 +225,4 @@ void TComboBox::WndProc(TMessage& m) {
 
 void TComboBox::Change() {
   if (OnChange) OnChange(this);
-}
-
-void TComboBox::KeyDown(WORD& key, int shift) {
-  if (OnKeyDown) OnKeyDown(this, key, shift);
-}
-
-void TComboBox::KeyPress(QChar& key) {
-  if (OnKeyPress) OnKeyPress(this, key);
 }

@@ -20,8 +20,6 @@
 #include <memory>
 
 using TNotifyEvent = std::function<void(TWinControl* sender)>;
-using TKeyEvent = std::function<void(TWinControl* sender, WORD& key, int shift)>;
-using TKeyPressEvent = std::function<void(TWinControl* sender, QChar& key)>;
 
 class TCustomEdit : public TWinControl {
  public:
@@ -38,16 +36,12 @@ class TCustomEdit : public TWinControl {
   void SelectAll();
 
   TNotifyEvent OnChange;
-  TKeyEvent OnKeyDown;
-  TKeyPressEvent OnKeyPress;
 
   void WndProc(TMessage& message) override;
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
-  void KeyDown(WORD& key, int shift) override;
-  void KeyPress(QChar& key) override;
   virtual void Change();
   // Keeps the text across a remade window.
   void RecreateKeepingText();
@@ -109,16 +103,12 @@ class TComboBox : public TWinControl {
   QString Text() const;
 
   TNotifyEvent OnChange;
-  TKeyEvent OnKeyDown;
-  TKeyPressEvent OnKeyPress;
 
   void WndProc(TMessage& message) override;
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
-  void KeyDown(WORD& key, int shift) override;
-  void KeyPress(QChar& key) override;
   virtual void Change();
 
  private:

@@ -267,20 +267,6 @@ bool RouteCommit(HWND hwnd, QInputMethodEvent* e) {
   return n->charsPassed != text.size();
 }
 
-bool IsInput(QEvent::Type t) {
-  switch (t) {
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::InputMethod: return true;
-    default: return false;
-  }
-}
-
 // Watches the Qt control (and its viewport or edit field) of one window.
 class TControlFilter : public QObject {
  public:
@@ -289,7 +275,7 @@ class TControlFilter : public QObject {
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
     WindowData* d = WindowDataOf(FWindow);
-    if (d == nullptr || d->destroying) return IsInput(e->type());  // a destroyed window waiting to be freed
+    if (d == nullptr || d->destroying) return IsInputEvent(e->type());  // a destroyed window waiting to be freed
     if (d->native.applying) return false;
     switch (e->type()) {
       case QEvent::KeyPress:
@@ -326,17 +312,38 @@ void Watch(HWND hwnd, QWidget* widget, QObject* filter) {
   widget->setFocusPolicy(Qt::ClickFocus);  // the layer moves the focus, never Qt's tab chain
 }
 
-LRESULT SetFontMessage(TNativeControl& n, WPARAM wParam, LPARAM lParam) {
-  n.font = reinterpret_cast<HFONT>(wParam);
-  n.widget->setFont(n.font != nullptr ? n.font->font : QFont());
-  if (lParam != 0) n.widget->update();
-  return 0;
+// The keyboard, text and font messages that every system control takes alike; false for the others.
+bool CommonMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (KeyMessage(hwnd, msg, wParam)) {
+    result = 0;
+    return true;
+  }
+  TNativeControl& n = WindowDataOf(hwnd)->native;
+  switch (msg) {
+    case WM_GETTEXTLENGTH: result = ControlText(n).size(); return true;
+    case WM_GETTEXT: {
+      result = 0;
+      if (lParam == 0) return true;
+      auto* out = reinterpret_cast<QString*>(lParam);
+      *out = ControlText(n).left(static_cast<qsizetype>(wParam));
+      result = out->size();
+      return true;
+    }
+    case WM_SETFONT:
+      n.font = reinterpret_cast<HFONT>(wParam);
+      n.widget->setFont(n.font != nullptr ? n.font->font : QFont());
+      if (lParam != 0) n.widget->update();
+      result = 0;
+      return true;
+    case WM_GETFONT: result = reinterpret_cast<LRESULT>(n.font); return true;
+    default: return false;
+  }
 }
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeControl* n = Native(hwnd);
   if (n == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  if (KeyMessage(hwnd, msg, wParam)) return 0;
+  if (LRESULT result = 0; CommonMessage(hwnd, msg, wParam, lParam, result)) return result;
   QLineEdit* edit = LineEditOf(*n);
   QPlainTextEdit* memo = MemoOf(*n);
   switch (msg) {
@@ -346,13 +353,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (edit != nullptr) edit->setText(text);
       else memo->setPlainText(ToMemoText(n->limit > 0 ? text.left(n->limit) : text));
       return 1;
-    }
-    case WM_GETTEXTLENGTH: return ControlText(*n).size();
-    case WM_GETTEXT: {
-      if (lParam == 0) return 0;
-      auto* out = reinterpret_cast<QString*>(lParam);
-      *out = ControlText(*n).left(static_cast<qsizetype>(wParam));
-      return out->size();
     }
     case EM_SETLIMITTEXT:
       if (edit != nullptr) edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(std::min<WPARAM>(wParam, INT_MAX)));
@@ -400,8 +400,6 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_SETFONT: return SetFontMessage(*n, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(n->font);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }
@@ -413,7 +411,7 @@ bool ValidIndex(const QComboBox* combo, WPARAM index) {
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeControl* n = Native(hwnd);
   if (n == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  if (KeyMessage(hwnd, msg, wParam)) return 0;
+  if (LRESULT result = 0; CommonMessage(hwnd, msg, wParam, lParam, result)) return result;
   QComboBox* combo = ComboOf(*n);
   const auto textOf = [lParam] { return lParam != 0 ? *reinterpret_cast<const QString*>(lParam) : QString(); };
   // Qt chooses the first item of an empty list as it arrives; a new item changes no choice here.
@@ -491,15 +489,6 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       combo->setCurrentIndex(at);
       return 1;
     }
-    case WM_GETTEXTLENGTH: return ControlText(*n).size();
-    case WM_GETTEXT: {
-      if (lParam == 0) return 0;
-      auto* out = reinterpret_cast<QString*>(lParam);
-      *out = ControlText(*n).left(static_cast<qsizetype>(wParam));
-      return out->size();
-    }
-    case WM_SETFONT: return SetFontMessage(*n, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(n->font);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 }

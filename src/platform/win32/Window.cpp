@@ -298,7 +298,7 @@ class WindowWidget : public QWidget {
     if (d == nullptr || d->destroying) {
       // A destroyed window waiting to be freed: inert.
       if (e->type() == QEvent::Close) e->ignore();
-      return e->type() == QEvent::Paint || e->type() == QEvent::Close || IsInput(e->type())
+      return e->type() == QEvent::Paint || e->type() == QEvent::Close || win32detail::IsInputEvent(e->type())
                  ? true
                  : QWidget::event(e);
     }
@@ -395,19 +395,6 @@ class WindowWidget : public QWidget {
   }
 
  private:
-  static bool IsInput(QEvent::Type t) {
-    switch (t) {
-      case QEvent::MouseMove:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease: return true;
-      default: return false;
-    }
-  }
-
   void Activation(bool active) {
     const HWND self = Handle();
     if (active) {
@@ -1707,6 +1694,20 @@ bool DispatchInput(MSG& m) { return DispatchQueued(m); }
 void RunGuardedCall(const std::function<void()>& call) { RunGuarded(call); }
 
 bool InputAllowedTo(HWND hwnd) { return InputAllowed(Data(hwnd)); }
+
+bool IsInputEvent(int qtEventType) {
+  switch (qtEventType) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod: return true;
+    default: return false;
+  }
+}
 
 void NoteKeyInput(const QKeyEvent* e) {
   const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());

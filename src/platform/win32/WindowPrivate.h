@@ -120,6 +120,8 @@ bool DispatchInput(MSG& m);
 void RunGuardedCall(const std::function<void()>& call);
 // Whether input may reach the window: it and its parents up to the top-level window are enabled and alive.
 bool InputAllowedTo(HWND hwnd);
+// Mouse, wheel, key and input-method events.
+bool IsInputEvent(int qtEventType);
 // Records the modifiers and the keys held down of a key event, for GetKeyState.
 void NoteKeyInput(const QKeyEvent* e);
 // The modifiers of the input being handled, as Qt flags.
