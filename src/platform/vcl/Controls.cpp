@@ -344,8 +344,14 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_KEYDOWN:
     case WM_KEYUP: {
       WORD key = static_cast<WORD>(m.WParam);
-      if (m.Msg == WM_KEYDOWN) KeyDown(key, KeyShift());
-      else KeyUp(key, KeyShift());
+      if (m.Msg == WM_KEYDOWN) {
+        TWinControl* form = this;
+        while (form->FParent != nullptr) form = form->FParent;
+        if (form != this && form->WantsKeyPreview()) form->KeyDown(key, KeyShift());
+        if (key != 0) KeyDown(key, KeyShift());
+      } else {
+        KeyUp(key, KeyShift());
+      }
       if (key != 0) {
         m.WParam = key;
         DefaultHandler(m);
@@ -354,7 +360,10 @@ void TWinControl::WndProc(TMessage& m) {
     }
     case WM_CHAR: {
       QChar ch(static_cast<char16_t>(m.WParam));
-      KeyPress(ch);
+      TWinControl* form = this;
+      while (form->FParent != nullptr) form = form->FParent;
+      if (form != this && form->WantsKeyPreview()) form->KeyPress(ch);
+      if (!ch.isNull()) KeyPress(ch);
       if (!ch.isNull()) {
         m.WParam = ch.unicode();
         DefaultHandler(m);

@@ -136,6 +136,10 @@ class TWinControl : public TComponent {
   std::function<void(TWinControl* sender, WORD& key, int shift)> OnKeyDown;
   std::function<void(TWinControl* sender, QChar& key)> OnKeyPress;
 
+  // A form that sees the keys of its controls first (its KeyPreview); the key reaches its KeyDown before
+  // the control's, and a key set to 0 there goes no further.
+  virtual bool WantsKeyPreview() const { return false; }
+
   // The window procedure: maps the messages to the virtual operations below; DefaultHandler gives the
   // platform's default answer.
   virtual void WndProc(TMessage& message);

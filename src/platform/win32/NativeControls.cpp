@@ -571,6 +571,8 @@ void CreateNativeControl(HWND hwnd, WindowData* d, HMENU menu) {
   }
   filter->setParent(n.widget);  // freed with the control
   Watch(hwnd, n.widget, filter);
+  // Hosted as any toolkit control is (size, enabled state, focus), with the filter above for its input.
+  d->hosted = n.widget;
   n.widget->setGeometry(d->widget->rect());
   n.widget->setEnabled(d->enabled);
   d->widget->setFocusProxy(n.widget);

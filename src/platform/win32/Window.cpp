@@ -5,10 +5,12 @@
 #include "platform/win32/WindowQt.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -235,6 +238,8 @@ WORD VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Back: return VK_BROWSER_BACK;
+    case Qt::Key_Forward: return VK_BROWSER_FORWARD;
     case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : static_cast<WORD>('8');
     case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
     case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
@@ -277,6 +282,8 @@ bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
 
 void RecalcFrame(HWND hwnd);
 
+bool FocusInside(const QWidget* widget);
+
 // The widget that backs one window: turns Qt's events into the window's messages.
 class WindowWidget : public QWidget {
  public:
@@ -313,6 +320,7 @@ class WindowWidget : public QWidget {
         // A system control's keys went through its messages before its Qt control saw them; what the Qt
         // control leaves ends here.
         if (d->native.widget == nullptr) Key(d, static_cast<QKeyEvent*>(e));
+        else e->accept();
         return true;
       case QEvent::ShortcutOverride: e->accept(); return true;  // keys reach the window procedure first
       case QEvent::InputMethod: Commit(d, static_cast<QInputMethodEvent*>(e)); return true;
@@ -333,7 +341,7 @@ class WindowWidget : public QWidget {
       }
       case QEvent::Resize: {
         QWidget::event(e);
-        if (d->native.widget != nullptr) d->native.widget->setGeometry(rect());
+        if (d->hosted != nullptr) d->hosted->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
         if (d->reportedSize != size()) {
           d->reportedSize = size();
           RecalcFrame(Handle());
@@ -470,6 +478,11 @@ class WindowWidget : public QWidget {
   }
 
   void Key(WindowData* d, QKeyEvent* e) {
+    // The window takes the key as its own: it travels no further up the toolkit's widgets, since a key
+    // message of the platform reaches one window only.
+    e->accept();
+    // A key of the window's hosted control went through the control's filter already.
+    if (FocusInside(d->hosted)) return;
     const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
     gInputMods = e->modifiers();
     if (vk != 0 && e->type() == QEvent::KeyPress) gKeysDown.insert(vk);
@@ -515,6 +528,78 @@ class WindowWidget : public QWidget {
 
   uintptr_t FId;
 };
+
+// True when the keyboard focus is on the widget or inside it: key events then start there.
+bool FocusInside(const QWidget* widget) {
+  const QWidget* focus = QApplication::focusWidget();
+  return widget != nullptr && focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
+// Watches a hosted control and its inner widgets: input reaches them only while the window takes input,
+// and a key press goes to the pre-dispatch hook and the window procedure (as the window's WM_KEYDOWN)
+// before the control sees it; a key that the hook handles never reaches the control.
+class HostedInputFilter : public QObject {
+ public:
+  HostedInputFilter(HWND hwnd, QObject* parent) : QObject(parent), FHwnd(hwnd) {}
+
+  void Watch(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+      if (child->isWidgetType()) Watch(child);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(e)->child();
+        if (child != nullptr && child->isWidgetType()) Watch(child);
+        return false;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyRelease: {
+        WindowData* d = Data(FHwnd);
+        return d == nullptr || !InputAllowed(d);
+      }
+      case QEvent::KeyPress: {
+        WindowData* d = Data(FHwnd);
+        if (d == nullptr || !InputAllowed(d)) return true;
+        // A key that an inner widget ignored travels on to its parents: it was dispatched there already.
+        const QWidget* focus = QApplication::focusWidget();
+        const auto* here = static_cast<const QWidget*>(watched);
+        if (focus != nullptr && focus != here && here->isAncestorOf(focus)) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const WORD vk = VirtualKeyFromQt(key->key(), key->modifiers());
+        gInputMods = key->modifiers();
+        if (vk == 0) return false;
+        gKeysDown.insert(vk);
+        const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
+        const LPARAM l = 1 | (key->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
+        MSG m{FHwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, l, 0, {}};
+        const bool dispatched = DispatchQueued(m);
+        return !dispatched || Data(FHwnd) == nullptr;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  HWND FHwnd;
+};
+
+void HostWidgetIn(WindowData* d, QWidget* control) {
+  d->hosted = control;
+  control->setParent(d->widget);
+  control->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
+  control->setEnabled(d->enabled);
+  d->widget->setFocusProxy(control);
+  auto* filter = new HostedInputFilter(ToHwnd(d->id), control);  // owned by the control
+  filter->Watch(control);
+  control->show();
+}
 
 // Posted messages travel as Qt events to one receiver on the user-interface thread. An event that is
 // deleted without having been delivered (its window died, or the queue was discarded) drops its message.
@@ -772,6 +857,18 @@ QImage* ImageOfDC(HDC hdc) { return hdc != nullptr && hdc->selected != nullptr ?
 
 QPainter* PainterOfDC(HDC hdc) { return hdc != nullptr ? hdc->painter : nullptr; }
 
+bool HostWidget(HWND hwnd, QWidget* control) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || control == nullptr || d->hosted != nullptr) return false;
+  HostWidgetIn(d, control);
+  return true;
+}
+
+QWidget* HostedWidget(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr ? d->hosted.data() : nullptr;
+}
+
 // ---- Classes -----------------------------------------------------------------------------------------
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
@@ -842,7 +939,15 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   Qt::WindowFlags flags = Qt::Widget;
   if (!(style & WS_CHILD)) {
     flags = Qt::Window;
-    if (!(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (!(style & WS_CAPTION)) {
+      flags |= Qt::FramelessWindowHint;
+    } else {
+      // The caption's buttons follow the style bits, as the platform's frame draws them.
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+      if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
     if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
     if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   }
@@ -1080,7 +1185,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   d->widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
   if (d->widget->isWindow() && cmd == SW_SHOWMAXIMIZED) d->widget->showMaximized();
   else if (d->widget->isWindow() && (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE)) d->widget->showMinimized();
-  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && d->widget->isMinimized()) d->widget->showNormal();
+  else if (d->widget->isWindow() && cmd == SW_RESTORE && d->widget->isMinimized()) {
+    // Back to the state before minimising (maximised stays maximised), as the platform restores.
+    d->widget->setWindowState(d->widget->windowState() & ~Qt::WindowMinimized);
+    d->widget->show();
+  }
+  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) &&
+           (d->widget->isMinimized() || d->widget->isMaximized()))
+    d->widget->showNormal();
   else d->widget->show();
   ReportGeometry(hwnd);
   if (activate && IsWindow(hwnd)) SetActiveWindow(hwnd);
@@ -1092,6 +1204,23 @@ BOOL IsWindowVisible(HWND hwnd) {
   return d != nullptr && d->widget->isVisible() ? TRUE : FALSE;
 }
 
+BOOL IsIconic(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMinimized() ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMaximized() ? TRUE : FALSE;
+}
+
+bool SetApplicationIcon(const QString& path) {
+  const QIcon icon(path);
+  if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
+}
+
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   WindowData* d = ValidData(hwnd);
   if (d == nullptr) return FALSE;
@@ -1099,12 +1228,12 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   const bool on = enable != FALSE;
   if (d->enabled != on) {
     d->enabled = on;
-    if (d->native.widget != nullptr) d->native.widget->setEnabled(on);
     if (!on) {
       SendMessageW(hwnd, WM_CANCELMODE, 0, 0);
       if (gCapture != nullptr && IsSelfOrDescendant(hwnd, gCapture)) ReleaseCapture();
     }
     if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ENABLE, on ? 1 : 0, 0);
+    if (WindowData* now = Data(hwnd); now != nullptr && now->hosted != nullptr) now->hosted->setEnabled(now->enabled);
   }
   return wasDisabled ? TRUE : FALSE;
 }
@@ -1374,6 +1503,19 @@ TRect GetMonitorRect(HWND hwnd) {
   return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+std::vector<TMonitorInfo> GetMonitors() {
+  std::vector<TMonitorInfo> result;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    const QRect a = screen->availableGeometry();
+    result.push_back(TMonitorInfo{screen->name(), TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                                  TRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()},
+                                  screen == primary});
+  }
+  return result;
+}
+
 TRect GetMonitorWorkArea(HWND hwnd) {
   QScreen* screen = nullptr;
   if (WindowData* d = Data(hwnd)) screen = d->widget->screen();
@@ -1579,8 +1721,28 @@ HDC CreateCompatibleDC(HDC) {
 BOOL DeleteDC(HDC hdc) {
   if (hdc == nullptr) return FALSE;
   if (hdc->selected != nullptr) hdc->selected->selectedInto = nullptr;
+  std::function<void()> release = std::move(hdc->release);
   delete hdc;
+  if (release) release();
   return TRUE;
+}
+
+HDC CreateDeviceDC(QPaintDevice* device, std::function<void()> release) {
+  auto* dc = new HDC__;  // freed by DeleteDC
+  dc->device = device;
+  dc->release = std::move(release);
+  return dc;
+}
+
+void SetPainterOfDC(HDC hdc, QPainter* painter) {
+  if (hdc != nullptr && hdc->device != nullptr) hdc->painter = painter;
+}
+
+QPaintDevice* DeviceOfDC(HDC hdc) {
+  if (hdc == nullptr) return nullptr;
+  if (hdc->device != nullptr) return hdc->device;
+  if (hdc->painter != nullptr) return hdc->painter->device();
+  return ImageOfDC(hdc);
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QPaintDevice;
 class QPainter;
 class QWidget;
 
@@ -52,6 +54,8 @@ struct HDC__ {
   HBITMAP selected = nullptr;   // memory context: the selected bitmap
   HFONT font = nullptr;         // selected font (not owned)
   bool memory = false;
+  QPaintDevice* device = nullptr;  // device context of another layer (a printer's): not owned
+  std::function<void()> release;   // that layer's clean-up, run by DeleteDC
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF bkColor = RGB(255, 255, 255);
   bool textColorSet = false;
@@ -105,6 +109,8 @@ struct WindowData {
   QPainter* paintPainter = nullptr;
   QRect paintRect;
   TNativeControl native;      // system control classes only
+  QPointer<QWidget> hosted;   // a toolkit control covering the client area (HostWidget, or a system
+                              // control's); owned by the widget
   QMargins frame;             // the non-client margins that WM_NCCALCSIZE leaves around the client area
   bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
   QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
