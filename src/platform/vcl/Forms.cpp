@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win32/MessageBox.h"
 
+#include <QApplication>
+#include <QIcon>
+
 #include <algorithm>
 #include <memory>
 
@@ -20,6 +23,13 @@ TApplication::~TApplication() {
   FMainForm = nullptr;
   SetPreDispatchHook(nullptr);
   SetWindowExceptionHandler(nullptr);
+}
+
+bool TApplication::LoadIconFile(const QString& path) {
+  const QIcon icon(path);
+  if (icon.availableSizes().isEmpty()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
 }
 
 void TApplication::Run() {

@@ -61,6 +61,9 @@ class TApplication {
 
   const QString& Title() const { return FTitle; }
   void SetTitle(const QString& title) { FTitle = title; }
+  // The picture file that becomes the icon of the program's windows; false, with the icon unchanged, when
+  // the file holds no picture.
+  bool LoadIconFile(const QString& path);
   // The window that owns the error boxes (the main form's window once it exists).
   HWND MainWindow() const { return FMainWindow; }
   void SetMainWindow(HWND window) { FMainWindow = window; }
