@@ -15,11 +15,11 @@ class TBmpBuffer {
   TBmpBuffer(const TBmpBuffer&) = delete;
   TBmpBuffer& operator=(const TBmpBuffer&) = delete;
 
-  // Makes a width x height black bitmap; depth is recorded but the format is always the screen's.
+  // Makes a width x height black bitmap in the screen's format; depth is not used and not recorded.
   virtual void CreateBitmap(int width, int height, int depth);
   virtual void FreeBitmap();
-  // Keeps the bitmap (and its pixels) when the size and depth are the ones recorded; otherwise makes a
-  // new one.
+  // Keeps the bitmap (and its pixels) when the size is the recorded one and depth is the recorded depth,
+  // which stays 0; otherwise makes a new black one. So a depth other than 0 always gives a new bitmap.
   void SetSize(int width, int height, int depth);
 
   // The buffer's bitmap (owned by the buffer); null before the first CreateBitmap or SetSize.

@@ -74,8 +74,11 @@ class TBaseObject : public TObject {
   virtual void SaveToFile(const QString& path);
   // Reads the body of the object's block through its closing line. A failure while one line is handled
   // ends the reading of the block quietly; the rest of the block is then passed over, so the enclosing
-  // block goes on at its own next line.
+  // block goes on at its own next line. A block nested more than kMaxBlockDepth levels deep (counted over
+  // the ReadBlock calls running on the thread) fails so at its first line: a hostile text cannot run the
+  // readers' recursion out of stack.
   virtual void ReadBlock(TStream* stream);
+  static constexpr int kMaxBlockDepth = 256;
   // Writes the object as one whole block (header, properties one level deeper, "[End]").
   virtual void WriteBlock(TProjectStream* writer);
   // Copies the state of the source; the base copies Name. The list link is never changed by Assign: it

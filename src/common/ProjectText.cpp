@@ -202,12 +202,28 @@ void SkipBlock(TStream* stream) {
 
 // --- The block parser ---
 
+namespace {
+
+// The number of ReadBlock calls running on this thread: blocks read each other's children recursively.
+thread_local int gBlockDepth = 0;
+
+struct TBlockDepthScope {
+  TBlockDepthScope() { ++gBlockDepth; }
+  ~TBlockDepthScope() { --gBlockDepth; }
+  TBlockDepthScope(const TBlockDepthScope&) = delete;
+  TBlockDepthScope& operator=(const TBlockDepthScope&) = delete;
+};
+
+}  // namespace
+
 void TBaseObject::ReadBlock(TStream* stream) {
   const int64_t size = stream->GetSize();
   LineReader reader(stream);
   QString line;
   int64_t childStart = -1;  // where the child being read begins, while ReadChild runs
+  const TBlockDepthScope nesting;
   try {
+    if (gBlockDepth > kMaxBlockDepth) throw EReadError(QStringLiteral("Blocks are nested too deeply"));
     for (;;) {
       const int64_t before = stream->GetPosition();
       reader.Read(line);

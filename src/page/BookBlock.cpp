@@ -146,6 +146,7 @@ QString TBloque::GetMarkText() const {
 }
 
 void TBloque::PaintMark(Graphics* g, float bottom) const {
+  if (g == nullptr) return;  // no drawing target: nothing to draw, as with the controls' own paints
   const QString text = GetMarkText();
   if (text.isEmpty()) return;
   const TextRenderingHint hint = g->GetTextRenderingHint();

@@ -6,7 +6,7 @@
 // All calls happen on the user-interface thread.
 #pragma once
 
-#include "shell/ActionBase.h"
+#include "common/ActionBase.h"
 
 #include <cstdint>
 

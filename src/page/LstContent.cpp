@@ -477,8 +477,9 @@ void TLstContent::WndProc(TMessage& m) {
       TScrollingWinControl::WndProc(m);
       return;
     case WM_MOUSEWHEEL:
-      if (ParentWindow()) SendMessageW(ParentWindow(), m.Msg, m.WParam, m.LParam);
-      TScrollingWinControl::WndProc(m);
+      // The wheel belongs to the host, which gets it here. The default handling would only pass it on to
+      // the parent window once more, so that one turn scrolled twice.
+      m.Result = ParentWindow() ? SendMessageW(ParentWindow(), m.Msg, m.WParam, m.LParam) : 0;
       return;
     default:
       TScrollingWinControl::WndProc(m);

@@ -1,7 +1,7 @@
 #include "page/ParaObject.h"
 
 #include "common/Utils.h"
-#include "shell/ActionBase.h"
+#include "common/ActionBase.h"
 
 #include <QUrl>
 

@@ -6,7 +6,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/DCGraphics.h"
 #include "platform/vcl/Forms.h"
-#include "shell/ActionBase.h"
+#include "common/ActionBase.h"
 
 #include <algorithm>
 #include <vector>

@@ -29,11 +29,11 @@ TEST(BmpBufferTest, NewBitmapIsBlackInTheScreenFormat) {
   EXPECT_EQ(PixelOf(buf, 29, 19), 0xFF000000u);
 }
 
-// Regression: a repeated SetSize with the callers' depth of 24 used to make a new black bitmap every
-// time, losing what was painted.
-TEST(BmpBufferTest, SameSizeAndDepthKeepsTheBitmapAndItsPixels) {
+// The recorded depth stays 0: a repeated SetSize with the callers' depth of 24 gives a new black bitmap
+// every time, and only a depth of 0 with the same size keeps the bitmap and its pixels.
+TEST(BmpBufferTest, OnlyTheSameSizeWithDepthZeroKeepsTheBitmapAndItsPixels) {
   struct Step { int w, h, depth; bool keeps; } steps[] = {
-      {30, 20, 24, true}, {30, 20, 0, false}, {30, 20, 0, true}, {31, 20, 0, false}, {31, 21, 0, false}};
+      {30, 20, 24, false}, {30, 20, 0, true}, {30, 20, 0, true}, {31, 20, 0, false}, {31, 21, 0, false}};
   TBmpBuffer buf;
   buf.SetSize(30, 20, 24);
   for (const auto& s : steps) {

@@ -74,3 +74,44 @@ TEST(DamagedBuffer, RefusedSizeEndsOnlyItsOwnBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// Nesting: every level of blocks is a level of the readers' recursion.
+
+// Blocks nested so deep that reading them all once ran the process out of stack. Each level carries a
+// property after its child, so that the test can tell which levels went on reading after the child ended.
+TEST(DamagedNesting, BlocksBeyondTheDepthLimitArePassedOverAndTheirParentsReadOn) {
+  constexpr int kLevels = 50000;
+  QString text;
+  for (int i = 0; i < kLevels; ++i) text += QStringLiteral("[TRecorder]\r\n");
+  for (int i = kLevels; i > 0; --i) {
+    text += QStringLiteral("[End]\r\n");  // closes level i
+    if (i > 1) text += QStringLiteral("After=%1\r\n").arg(i - 1);
+  }
+  samples::TRecorder top;  // its block is the text after the first header
+  auto stream = StreamOf(Utf16Le(text));
+  QString header;
+  ReadStreamLine(stream.get(), header);
+  top.ReadBlock(stream.get());
+
+  // Levels 1 to 256 read their blocks; the block on level 257 fails at once and is passed over whole.
+  std::vector<samples::TRecorder*> chain{&top};
+  while (!chain.back()->Nested.empty()) chain.push_back(chain.back()->Nested.front().get());
+  ASSERT_EQ(chain.size(), size_t(TBaseObject::kMaxBlockDepth) + 1);
+  EXPECT_TRUE(chain.back()->Properties.empty());
+  EXPECT_TRUE(chain.back()->Nested.empty());
+  for (int level = 1; level <= TBaseObject::kMaxBlockDepth; ++level)
+    ASSERT_EQ(chain[size_t(level - 1)]->Value(QStringLiteral("After")), QString::number(level)) << level;
+  EXPECT_EQ(stream->GetPosition(), stream->GetSize());  // the top block ends where the text does
+
+  // The limit counts levels that are running, not blocks read: the next read starts at level 1 again.
+  samples::TRecorder again;
+  auto shallow = StreamOf(Utf16Le(QStringLiteral("[TRecorder]\r\nA=1\r\n[End]\r\n[End]\r\n")));
+  again.ReadBlock(shallow.get());
+  ASSERT_EQ(again.Nested.size(), 1u);
+  EXPECT_EQ(again.Nested[0]->Value(QStringLiteral("A")), QStringLiteral("1"));
+}
+
+}  // namespace

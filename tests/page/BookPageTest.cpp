@@ -194,6 +194,7 @@ TEST_F(BookPageTest, RendersTheBackgroundTheElementsAndTheMark) {
     marked.GetBackground()->Draw(&g);
     marked.Paint(&g, 0, 0);
     marked.PaintMark(&g, 1400.0f);
+    marked.PaintMark(nullptr, 1400.0f);  // without a drawing target it draws nothing, like the other paints
   }
   EXPECT_EQ(PixelAt(bmp, 500, 100), 0xFF000000u);  // the stored black background
   // The box is (16, 1398 - (h + 8), w + 8, h + 8) for the text's measured size, a translucent white over

@@ -9,7 +9,7 @@
 #include "page/CtrlCommon.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/Classes.h"
-#include "shell/ActionBase.h"
+#include "common/ActionBase.h"
 #include "shell/WndContainer.h"
 
 #include <gtest/gtest.h>

@@ -126,6 +126,22 @@ TEST_F(ImageFixture, LabelClipsUnlessItSizesItself) {
   EXPECT_TRUE(Inked(grown, 42, 300, 0, 30));
 }
 
+TEST_F(ImageFixture, LabelSizesItselfToTheTextPlusOnePlusItsBorder) {
+  Canvas canvas(10, 10);
+  for (int border : {0, 1, 4}) {
+    TCtrlLabel label;
+    label.SetText(QStringLiteral("Hola"));
+    label.SetBrdSize(border);
+    label.SetAutoSize(true);
+    label.UpdateLayout(&canvas.Graphics);
+    Gdiplus::RectF box;
+    canvas.Graphics.MeasureString(QStringLiteral("Hola"), 4, label.Font()->GetFont(),
+                                  Gdiplus::RectF(0, 0, float(80 - 2 * border), 0), label.Format(), &box);
+    EXPECT_EQ(label.Width(), int(box.Width) + 1 + border) << border;
+    EXPECT_EQ(label.Height(), int(box.Height) + 1 + border) << border;
+  }
+}
+
 TEST_F(ImageFixture, LabelReadsItsFontButDoesNotWriteIt) {
   TCtrlLabel label;
   label.SetText(QStringLiteral("Título"));

@@ -216,12 +216,16 @@ TEST_F(TrackFixture, PaintsTrackPiecesAndTheGlyphOfItsState) {
   EXPECT_EQ(paint(40 + 150, 1), kGlyph2);  // the last glyph is the disabled look
 }
 
-TEST_F(TrackFixture, OneGlyphNeverChangesState) {
-  bar.SetNumGlyphs(1);
-  bar.MouseMove(45, 5);
-  bar.MouseDown(45, 5);
-  EXPECT_EQ(bar.GetThumbState(), 0);
-  bar.MouseUp(45, 5);
+TEST_F(TrackFixture, OneOrTwoGlyphsNeverChangeState) {
+  for (uint32_t glyphs : {1u, 2u}) {
+    bar.SetNumGlyphs(glyphs);
+    bar.UpdateLayout(nullptr);
+    EXPECT_FALSE(bar.MouseMove(45, 5)) << glyphs;  // over the thumb
+    bar.MouseDown(45, 5);
+    EXPECT_EQ(bar.GetThumbState(), 0) << glyphs;
+    bar.MouseUp(45, 5);
+    EXPECT_FALSE(bar.MouseMove(300, 50)) << glyphs;  // and off the bar again
+  }
   // No glyph count at all: the strip counts as one glyph instead of dividing by zero.
   bar.SetNumGlyphs(0);
   bar.UpdateLayout(nullptr);

@@ -138,6 +138,15 @@ TEST_F(LstContentTest, MouseGoesToTheControlUnderItAndStaysWithThePressedOne) {
   EXPECT_TRUE(off->Ups.empty());
 }
 
+// The view hands wheel turns and keys to its host window, each once: the wheel's default handling would
+// hand it on to the parent a second time.
+TEST_F(LstContentTest, WheelAndKeysReachTheHostOnce) {
+  SendMessageW(view.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(450, 340));
+  SendMessageW(view.Handle(), WM_KEYDOWN, VK_NEXT, 0);
+  SendMessageW(view.Handle(), WM_KEYUP, VK_NEXT, 0);
+  EXPECT_EQ(testview::gHostInput, (std::vector<UINT>{WM_MOUSEWHEEL, WM_KEYDOWN, WM_KEYUP}));
+}
+
 // With margins the view's window keeps them as its frame: its client area lies inside them, mouse
 // messages carry client pixels, and the tooltip anchor is found through the client area's screen position.
 TEST_F(LstContentTest, MarginsAreTheWindowsFrame) {

@@ -76,6 +76,9 @@ const TParseCase ParseCases[] = {
     {"TabOnCentredLineIsASpace", u"<A c><T 3>x", 1000, 0, false, u"c0 \" x\""},
     {"BulletTabIndentsFollowingLines", u"<T 3>aaa bbb", 60, 0, false,
      u"tab24k3 c0 ind24 \"aaa\" / ind24 \"bbb\""},
+    {"BulletKindZeroIndentsFollowingLines", u"<T 0>aaa bbb", 60, 0, false,
+     u"tab24k0 c0 ind24 \"aaa\" / ind24 \"bbb\""},
+    {"PlainTabIndentsNothing", u"<T -1>aaa bbb", 60, 0, false, u"tab24k-1 c0 \"aaa\" / \"bbb\""},
     // A symbol that opens a following line of the item stands at the indent too.
     {"SymbolOpeningAnItemLineIsIndented", u"<T 3>aaa<G alfa>", 60, 0, false,
      u"tab24k3 c0 ind24 \"aaa\" / ind24 sym97"},
@@ -260,6 +263,31 @@ TEST(ParaParser, LineMetricsAndSpaces) {
   TParsed trailing(QStringLiteral("ab  "), 1000);
   EXPECT_EQ(trailing.FirstText()->GetLength(), 2);
   EXPECT_EQ(trailing.FirstText()->GetWidth(), 40.0f);
+}
+
+// Line heights: the tallest text of a line; a hard break holds a line at least as high as the font's size;
+// a last line that ends with nodes but no text is as high as an "L"; an empty line inherits the height of
+// the line before it.
+TEST(ParaParser, LineHeightsFollowTheTextTheBreaksAndTheEnd) {
+  struct {
+    const char16_t* Markup;
+    float BaseSize;
+    std::vector<float> Heights;
+  } cases[] = {
+      {u"a<S 20>b", 10, {32}},
+      {u"<P>a", 10, {10, 16}},  // an empty line ended by a break: the size of the text's font
+      {u"<P>a", 20, {20, 32}},
+      {u"a<P>", 10, {16, 16}},  // a text taller than the size keeps its height
+      {u"<T>", 10, {16}},       // only a tab on the last line: the height of "L"
+      {u"<T>", 20, {32}},
+      {u"", 10, {0}},
+  };
+  for (const auto& c : cases) {
+    TParsed p(QString::fromUtf16(c.Markup), 1000, 0, c.BaseSize);
+    std::vector<float> heights;
+    for (const auto& line : p.Lines) heights.push_back(line->Height);
+    EXPECT_EQ(heights, c.Heights) << QString::fromUtf16(c.Markup).toStdString();
+  }
 }
 
 TEST(ParaParser, HardBreakAndSpacing) {

@@ -1,7 +1,7 @@
 #include "page/Paragraph.h"
 
 #include "common/Utils.h"
-#include "shell/ActionBase.h"
+#include "common/ActionBase.h"
 
 #include "FixedMeasurer.h"
 #include "TestSupport.h"

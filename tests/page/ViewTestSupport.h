@@ -20,14 +20,20 @@
 
 namespace testview {
 
+// The wheel and key messages the host window received, in order.
+inline std::vector<UINT> gHostInput;
+
 inline LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MOUSEWHEEL || msg == WM_KEYDOWN || msg == WM_KEYUP) gHostInput.push_back(msg);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// A visible top-level window at (50, 40), 900 x 700, for the view to live in; manual timer clock.
+// A visible top-level window at (50, 40), 900 x 700, for the view to live in; manual timer clock. It
+// records the wheel and key messages it receives in gHostInput.
 class THost {
  public:
   THost() {
+    gHostInput.clear();
     WNDCLASSEXW wc;
     wc.lpfnWndProc = &HostProc;
     wc.lpszClassName = QStringLiteral("ViewTestHost");

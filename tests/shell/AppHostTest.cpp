@@ -27,6 +27,7 @@ int RecordBox(HWND owner, const QString&, const QString&, UINT) {
 }
 
 TEST(AppHostTest, BoxIsOwnedByTheActiveFormAndTheOtherWindowsComeBack) {
+  gBox = BoxSeen{};  // what an earlier run of the test saw
   InstallWindowApplicationHost();
   SetMessageBoxProc(&RecordBox);
   auto* form = new TopWindow;  // freed with its native window

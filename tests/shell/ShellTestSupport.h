@@ -4,7 +4,7 @@
 #include "page/CtrlObject.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/WindowQt.h"
-#include "shell/ActionBase.h"
+#include "common/ActionBase.h"
 #include "shell/WndContainer.h"
 
 #include <QCoreApplication>

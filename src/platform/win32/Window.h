@@ -150,6 +150,12 @@ QString GetClassNameString(HWND hwnd);
 // Visibility, input state and stacking.
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL IsWindowVisible(HWND hwnd);
+// A top-level window that is minimised (iconic) or maximised (zoomed); FALSE for child windows.
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+// The picture file shown as the icon of every top-level window of the program; false when the file does
+// not hold a picture (the icon is then unchanged).
+bool SetApplicationIcon(const QString& path);
 // Disabling a window keeps input from it and from its child windows (not from windows it owns).
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
@@ -194,6 +200,17 @@ int GetSystemMetrics(int index);
 std::vector<HWND> GetTopLevelWindows();
 // The whole rectangle of the monitor that holds the window (the primary one when none), screen pixels.
 TRect GetMonitorRect(HWND hwnd);
+// One attached monitor: its device name (the screen's name), its whole rectangle and its work area in
+// screen pixels, and whether it is the primary one.
+struct TMonitorInfo {
+  QString DeviceName;
+  TRect Bounds;
+  TRect WorkArea;
+  bool Primary = false;
+};
+// The attached monitors in the screen's order (the primary one need not be first); never empty while a
+// display exists.
+std::vector<TMonitorInfo> GetMonitors();
 // The work area of the monitor that holds most of the window (the primary one when none), screen pixels.
 TRect GetMonitorWorkArea(HWND hwnd);
 

@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -612,6 +613,49 @@ TEST_F(WindowTest, EditWindowsHoldTheirText) {
     EXPECT_EQ(n.lParam, reinterpret_cast<LPARAM>(edit));
   }
   EXPECT_EQ(caught.size(), 1u);
+}
+
+TEST_F(WindowTest, KeysInAnEditMeetTheHookFirstAndOnce) {
+  HWND parent = Top(0, 0, 200, 50);
+  ShowWindow(parent, SW_SHOW);
+  HWND edit = CreateWindowExW(0, QStringLiteral("EDIT"), QStringLiteral("abc"), WS_CHILD | WS_VISIBLE, 5, 5, 100, 20,
+                              parent, nullptr, nullptr, nullptr);
+  FWindows.push_back(edit);
+  auto* field = qobject_cast<QLineEdit*>(HostedWidget(edit));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->geometry(), QRect(0, 0, 100, 20));
+  SetFocus(edit);
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  std::vector<std::pair<HWND, WPARAM>> hooked;
+  SetPreDispatchHook([&](MSG& m) {
+    if (m.message != WM_KEYDOWN) return false;
+    hooked.emplace_back(m.hwnd, m.wParam);
+    return m.wParam == VK_NEXT || m.wParam == 'Y';
+  });
+  auto press = [&](int key, const QString& text = QString()) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &e);
+  };
+  gLog.clear();
+  field->setCursorPosition(3);
+  press(Qt::Key_PageDown);  // handled: the hook keeps it from the edit
+  press(Qt::Key_Home);      // not handled: the edit moves its caret
+  press(Qt::Key_PageUp);    // ignored by the edit: it travels no further
+  press(Qt::Key_Y, QStringLiteral("y"));
+  press(Qt::Key_Z, QStringLiteral("z"));
+  using H = std::pair<HWND, WPARAM>;
+  EXPECT_EQ(hooked, (std::vector<H>{{edit, VK_NEXT}, {edit, VK_HOME}, {edit, VK_PRIOR}, {edit, 'Y'}, {edit, 'Z'}}));
+  EXPECT_EQ(field->text(), QStringLiteral("zabc"));
+  EXPECT_TRUE(Of(parent, WM_KEYDOWN).empty());
+
+  // A disabled parent keeps input from the edit; a disabled edit disables its field.
+  EnableWindow(parent, FALSE);
+  press(Qt::Key_X, QStringLiteral("x"));
+  EXPECT_EQ(field->text(), QStringLiteral("zabc"));
+  EnableWindow(parent, TRUE);
+  EnableWindow(edit, FALSE);
+  EXPECT_FALSE(field->isEnabled());
 }
 
 }  // namespace
