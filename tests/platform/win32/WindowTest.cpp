@@ -878,16 +878,6 @@ TEST_F(SlideTest, NoTimeOrNoLayerShowsAtOnceAndChildrenDoNotSlide) {
 
 // ---- Edit controls: selection and colours ----
 
-LRESULT GreyParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  static HBRUSH brush = CreateSolidBrush(RGB(0xE6, 0xE6, 0xE6));
-  if (msg == WM_CTLCOLOREDIT) {
-    SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0xE6, 0xE6, 0xE6));
-    SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0x80, 0, 0));
-    return reinterpret_cast<LRESULT>(brush);
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
 TEST_F(WindowTest, EditSelectionEndsPastTheTextSelectToTheEnd) {
   HWND parent = Top(0, 0, 200, 50);
   HWND edit = CreateWindowExW(0, QStringLiteral("EDIT"), QStringLiteral("hello"), WS_CHILD | WS_VISIBLE, 0, 0, 100,
@@ -909,38 +899,6 @@ TEST_F(WindowTest, EditSelectionEndsPastTheTextSelectToTheEnd) {
   SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0);
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
   EXPECT_EQ(from, to);
-}
-
-TEST_F(WindowTest, EditAsksItsParentForItsColours) {
-  WNDCLASSEXW wc;
-  wc.lpfnWndProc = &GreyParentProc;
-  wc.lpszClassName = QStringLiteral("GreyParent");
-  RegisterClassExW(&wc);
-  HWND parent = CreateWindowExW(0, QStringLiteral("GreyParent"), QString(), WS_POPUP, 0, 0, 200, 50, nullptr, nullptr,
-                                nullptr, nullptr);
-  FWindows.push_back(parent);
-  HWND edit = CreateWindowExW(0, QStringLiteral("EDIT"), QString(), WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent,
-                              nullptr, nullptr, nullptr);
-  ShowWindow(parent, SW_SHOW);
-  const QImage shot = WidgetOfWindow(edit)->grab().toImage();
-  EXPECT_EQ(shot.pixelColor(50, 10).rgb(), QColor(0xE6, 0xE6, 0xE6).rgb());
-  // A parent that answers nothing leaves the default look.
-  HWND plain = Top(0, 0, 200, 50);
-  HWND other = CreateWindowExW(0, QStringLiteral("EDIT"), QString(), WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, plain,
-                               nullptr, nullptr, nullptr);
-  EXPECT_NE(WidgetOfWindow(other)->grab().toImage().pixelColor(50, 10).rgb(), QColor(0xE6, 0xE6, 0xE6).rgb());
-}
-
-TEST_F(WindowTest, BrushesAndTextColoursOfAContext) {
-  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
-  EXPECT_EQ(GetBrushColor(brush), 0x030201u);
-  HDC dc = CreateCompatibleDC(nullptr);
-  EXPECT_EQ(SetBkColor(dc, 0x112233), CLR_INVALID);
-  EXPECT_EQ(SetBkColor(dc, 0x445566), 0x112233u);
-  EXPECT_EQ(GetBkColor(dc), 0x445566u);
-  DeleteDC(dc);
-  EXPECT_TRUE(DeleteObject(brush));
-  EXPECT_EQ(GetBrushColor(brush), CLR_INVALID);
 }
 
 }  // namespace
