@@ -21,13 +21,7 @@ constexpr uint32_t kUpNormal = 0xFFFF0000, kUpHot = 0xFF00FF00, kUpPressed = 0xF
 constexpr uint32_t kDownNormal = 0xFFFFFF00, kDownHot = 0xFF00FFFF, kDownPressed = 0xFFFF00FF;
 constexpr uint32_t kTrack = 0xFF808080, kThumb = 0xFF404040, kThumbHot = 0xFFC0C0C0;
 
-// A pop-up parent that keeps the records its bars report.
-struct Parent : shelltest::TopWindow {
-  void HandleCommand(TActionBase* action) override {
-    Records.push_back({action->Sender, action->Code, action->Param, action->Value});
-  }
-  std::vector<ctrltest::Recorded> Records;
-};
+using Parent = shelltest::RecordingParent;
 
 class WndScrollBarTest : public testing::Test {
  protected:
