@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -14,6 +15,12 @@ void RegisterControlClass(WNDPROC proc) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kControlClass;
   RegisterClassExW(&wc);
+}
+
+// The controls by their native windows (user-interface thread).
+std::unordered_map<HWND, TWinControl*>& ControlsByWindow() {
+  static std::unordered_map<HWND, TWinControl*> map;
+  return map;
 }
 
 // Shift, Ctrl and Alt as of the input being handled.
@@ -88,6 +95,8 @@ void TWinControl::SetParent(TWinControl* parent) {
     HWND parentHandle = ParentHandle();
     if (parentHandle != nullptr) ::SetParent(FHandle, parentHandle);
     else DestroyHandle();
+  } else if (FParent != nullptr && FParent->HandleAllocated()) {
+    Handle();
   }
 }
 
@@ -122,7 +131,11 @@ HWND TWinControl::Handle() {
                            params.Width, params.Height, params.WndParent, nullptr, nullptr, this);
   FHandle = h;  // null again when creation failed
   if (h == nullptr) return nullptr;
+  ControlsByWindow()[h] = this;
   CreateWnd();
+  // The child controls get their windows with their parent's, as they are shown with it.
+  for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    if (FHandle != nullptr && !child->HandleAllocated()) child->Handle();
   if (FHandle != nullptr && FVisible) ShowWindow(FHandle, SW_SHOWNA);
   return FHandle;
 }
@@ -133,6 +146,7 @@ void TWinControl::DestroyHandle() {
   if (FHandle == nullptr) return;
   HWND h = FHandle;
   FHandle = nullptr;
+  ControlsByWindow().erase(h);
   SetWindowLongPtrW(h, GWLP_USERDATA, 0);  // the dying window no longer reaches this object
   DestroyWindow(h);
 }
@@ -204,6 +218,7 @@ LRESULT TWinControl::ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (msg == WM_NCDESTROY) {
     // Destroyed from outside (with its parent window): the control lives on without a window.
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    ControlsByWindow().erase(hwnd);
     if (control->FHandle == hwnd) control->FHandle = nullptr;
     return 0;
   }
@@ -254,28 +269,40 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_KEYDOWN:
     case WM_KEYUP: {
       WORD key = static_cast<WORD>(m.WParam);
-      if (m.Msg == WM_KEYDOWN) {
-        TWinControl* form = this;
-        while (form->FParent != nullptr) form = form->FParent;
-        if (form != this && form->WantsKeyPreview()) form->KeyDown(key, KeyShift());
-        if (key != 0) KeyDown(key, KeyShift());
-      } else {
-        KeyUp(key, KeyShift());
-      }
+      if (m.Msg == WM_KEYDOWN) KeyDown(key, KeyShift());
+      else KeyUp(key, KeyShift());
       if (key != 0) DefaultHandler(m);
       return;
     }
     case WM_CHAR: {
       QChar ch(static_cast<char16_t>(m.WParam));
-      TWinControl* form = this;
-      while (form->FParent != nullptr) form = form->FParent;
-      if (form != this && form->WantsKeyPreview()) form->KeyPress(ch);
-      if (!ch.isNull()) KeyPress(ch);
+      KeyPress(ch);
       if (!ch.isNull()) DefaultHandler(m);
       return;
     }
     default: DefaultHandler(m); return;
   }
+}
+
+bool TWinControl::DialogKey(WORD key) {
+  for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    if (child->Visible() && child->Enabled() && child->DialogKey(key)) return true;
+  return false;
+}
+
+bool TWinControl::PreviewKey(WORD& key) {
+  TWinControl* form = this;
+  while (form->FParent != nullptr) form = form->FParent;
+  if (form != this && form->WantsKeyPreview()) {
+    form->KeyDown(key, KeyShift());
+    if (key == 0) return true;
+  }
+  return (key == VK_RETURN || key == VK_ESCAPE) && form->DialogKey(key);
+}
+
+TWinControl* FindControl(HWND window) {
+  const auto it = ControlsByWindow().find(window);
+  return it == ControlsByWindow().end() ? nullptr : it->second;
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {

@@ -107,9 +107,17 @@ class TWinControl : public TComponent {
   std::function<void(TWinControl* sender, int shift, int x, int y)> OnMouseMove;
   std::function<void(TWinControl* sender)> OnResize;
 
-  // A form that sees the keys of its controls first (its KeyPreview); the key reaches its KeyDown before
-  // the control's, and a key set to 0 there goes no further.
+  // The child controls, in the order they were given this parent (not owned: their owners free them).
+  const std::vector<TWinControl*>& Controls() const { return FControls; }
+
+  // A form that sees the keys of its controls first (its KeyPreview).
   virtual bool WantsKeyPreview() const { return false; }
+  // Enter and Escape that no control took: a control that acts on them (a default or cancel button)
+  // answers true. The base asks its child controls in turn.
+  virtual bool DialogKey(WORD key);
+  // The key steps of the application's loop for a key message of this control's window: the form's
+  // preview, then the dialog keys. True when the key was used up.
+  bool PreviewKey(WORD& key);
 
   // The window procedure: maps the messages to the virtual operations below; DefaultHandler gives the
   // platform's default answer.
@@ -149,6 +157,9 @@ class TWinControl : public TComponent {
   bool FEnabled = true;
   bool FDestroying = false;
 };
+
+// The control whose native window this is, or null (windows that are not controls' own).
+TWinControl* FindControl(HWND window);
 
 // A windowed control with a scrolling range. The program's views scroll themselves (their hosts own the
 // scroll bars), so automatic scrolling is off unless switched on.

@@ -8,10 +8,12 @@
 
 TApplication::TApplication() : FMessageBox(&MessageBoxW) {
   SetPreDispatchHook([this](MSG& msg) {
-    if (!OnMessage) return false;
-    bool handled = false;
-    OnMessage(msg, handled);
-    return handled;
+    if (OnMessage) {
+      bool handled = false;
+      OnMessage(msg, handled);
+      if (handled) return true;
+    }
+    return IsKeyMsg(msg);
   });
   SetWindowExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
 }
@@ -20,6 +22,16 @@ TApplication::~TApplication() {
   FMainForm = nullptr;
   SetPreDispatchHook(nullptr);
   SetWindowExceptionHandler(nullptr);
+}
+
+bool TApplication::IsKeyMsg(MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  TWinControl* control = FindControl(msg.hwnd);
+  if (control == nullptr) return false;
+  WORD key = static_cast<WORD>(msg.wParam);
+  if (control->PreviewKey(key)) return true;
+  msg.wParam = key;
+  return false;
 }
 
 void TApplication::Run() {

@@ -50,6 +50,11 @@ class TApplication {
   std::function<void()> OnModalBegin;
   std::function<void()> OnModalEnd;
 
+  // The class library's key steps for a key message taken from the queue, after OnMessage: the form's
+  // preview of its controls' keys (KeyPreview) and the dialog keys Enter and Escape (default and cancel
+  // buttons). True when the key was used up.
+  bool IsKeyMsg(MSG& msg);
+
   void HandleException(std::exception_ptr error);
   // Shows the exception's message in an error box (MB_OK | MB_ICONSTOP) captioned with the title. An EAbort
   // is silent.

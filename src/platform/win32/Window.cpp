@@ -1010,6 +1010,8 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   if (!(style & WS_CHILD) && (exStyle & WS_EX_LAYERED)) d->widget->setAttribute(Qt::WA_TranslucentBackground);
   const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
+  // A window made without WS_VISIBLE stays hidden until it is shown, also when its parent appears later.
+  if (!(style & WS_VISIBLE)) d->widget->hide();
   if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
     d->edit = new QLineEdit(d->widget);  // owned by the widget
     HostWidgetIn(d, d->edit);
