@@ -17,6 +17,7 @@ constexpr Entry kStrings[] = {
     {32017, u"The '%s' code is already on the list"},
     {32848, u"Default"},
     {32849, u"Evaluate"},
+    {32866, u"Language File Error"},
     {32868, u"The following file cannot be opened: '%s'"},
     {32878, u"The version of the book database is incorrect."},
     {32879, u"The version of the user database is incorrect."},

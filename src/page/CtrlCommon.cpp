@@ -19,7 +19,7 @@ using namespace Gdiplus;
 
 TStyleList* StyleList = nullptr;
 TFileList* SkinPackage = nullptr;
-TLanguage* LanguageTable = nullptr;
+TLanguageTable* LanguageTable = nullptr;
 TMainStyleList* MainStyleList = nullptr;
 
 Image* GeoDotImage1 = nullptr;
@@ -104,6 +104,8 @@ TPageSettings& PageSettings() {
   static TPageSettings settings;
   return settings;
 }
+
+QString GetLanguageText(const QString& key) { return LanguageTable ? LanguageTable->GetText(key) : QString(); }
 
 const QString& SectionSeparator() {
   static const QString separator = QStringLiteral(".");

@@ -3,6 +3,9 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/win32/MessageBox.h"
 
+#include <QApplication>
+#include <QIcon>
+
 #include <algorithm>
 #include <memory>
 
@@ -25,13 +28,26 @@ TApplication::~TApplication() {
 }
 
 bool TApplication::IsKeyMsg(MSG& msg) {
-  if (msg.message != WM_KEYDOWN) return false;
+  if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
   TWinControl* control = FindControl(msg.hwnd);
   if (control == nullptr) return false;
   WORD key = static_cast<WORD>(msg.wParam);
+  if (msg.message == WM_CHAR) {
+    QChar ch(static_cast<char16_t>(msg.wParam));
+    if (control->PreviewChar(ch)) return true;
+    msg.wParam = ch.unicode();
+    return false;
+  }
   if (control->PreviewKey(key)) return true;
   msg.wParam = key;
   return false;
+}
+
+bool TApplication::LoadIconFile(const QString& path) {
+  const QIcon icon(path);
+  if (icon.availableSizes().isEmpty()) return false;
+  QApplication::setWindowIcon(icon);
+  return true;
 }
 
 void TApplication::Run() {
@@ -124,8 +140,6 @@ void TApplication::BringToFront() {
   if (!FMainForm->Visible()) FMainForm->Show();
   FMainForm->BringToFront();
 }
-
-bool TApplication::SetIcon(const QString& path) { return SetApplicationIcon(path); }
 
 TApplication* Application() {
   static std::unique_ptr<TApplication> instance;

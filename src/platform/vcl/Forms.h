@@ -50,9 +50,9 @@ class TApplication {
   std::function<void()> OnModalBegin;
   std::function<void()> OnModalEnd;
 
-  // The class library's key steps for a key message taken from the queue, after OnMessage: the form's
-  // preview of its controls' keys (KeyPreview) and the dialog keys Enter and Escape (default and cancel
-  // buttons). True when the key was used up.
+  // The class library's key steps for a key or character message taken from the queue, after OnMessage:
+  // the form's preview of its controls' keys (KeyPreview) and the dialog keys Enter and Escape (default and
+  // cancel buttons). True when the key was used up.
   bool IsKeyMsg(MSG& msg);
 
   void HandleException(std::exception_ptr error);
@@ -66,6 +66,9 @@ class TApplication {
 
   const QString& Title() const { return FTitle; }
   void SetTitle(const QString& title) { FTitle = title; }
+  // The picture file that becomes the icon of the program's windows; false, with the icon unchanged, when
+  // the file holds no picture.
+  bool LoadIconFile(const QString& path);
   // The window that owns the error boxes (the main form's window once it exists).
   HWND MainWindow() const { return FMainWindow; }
   void SetMainWindow(HWND window) { FMainWindow = window; }
@@ -86,8 +89,6 @@ class TApplication {
   void Minimize();
   void Restore();
   void BringToFront();
-  // The icon of every window of the program, from a picture file; false when it holds no picture.
-  bool SetIcon(const QString& path);
 
  private:
   bool FTerminated = false;
