@@ -4,6 +4,8 @@
 #include "platform/win32/MessageBox.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 
 #include <algorithm>
@@ -516,6 +518,16 @@ TMonitor TScreen::MonitorOfWindow(HWND window) const {
   for (const TMonitor& m : Monitors())
     if (m.BoundsRect() == r) return m;
   return PrimaryMonitor();
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == FCursor) return;
+  if (QGuiApplication::instance() != nullptr) {
+    if (FCursor != crDefault) QGuiApplication::restoreOverrideCursor();
+    if (cursor != crDefault)
+      QGuiApplication::setOverrideCursor(QCursor(cursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor));
+  }
+  FCursor = cursor;
 }
 
 TScreen* Screen() {
