@@ -1,5 +1,7 @@
 #include "page/CtrlCommon.h"
 
+#include "page/ElementFiles.h"
+
 #include "common/ListObject.h"
 #include "common/PictureUtils.h"
 #include "common/Utils.h"
@@ -195,9 +197,12 @@ void WriteImageBufferObject(TProjectStream* writer, Image* picture, const QStrin
 }
 
 QString GetNumberedDataFilePath(const QString& name, int number) {
+  // Only the file's own name counts: a book's folders, "." and ".." never choose where a file is read.
+  const QString file = ElementFileName(name);
+  if (file.isEmpty()) return QString();
   const QString folder = ExpandExeRelativePath(PageSettings().DataFolder);
-  if (number == 0) return JoinPath(folder, name);
-  return JoinPath(JoinPath(folder, QStringLiteral("%1").arg(number, 8, 10, QChar(u'0'))), name);
+  if (number == 0) return JoinPath(folder, file);
+  return JoinPath(JoinPath(folder, QStringLiteral("%1").arg(number, 8, 10, QChar(u'0'))), file);
 }
 
 void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign, TRect rect) {

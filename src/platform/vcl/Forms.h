@@ -50,6 +50,11 @@ class TApplication {
   std::function<void()> OnModalBegin;
   std::function<void()> OnModalEnd;
 
+  // The class library's key steps for a key or character message taken from the queue, after OnMessage:
+  // the form's preview of its controls' keys (KeyPreview) and the dialog keys Enter and Escape (default and
+  // cancel buttons). True when the key was used up.
+  bool IsKeyMsg(MSG& msg);
+
   void HandleException(std::exception_ptr error);
   // Shows the exception's message in an error box (MB_OK | MB_ICONSTOP) captioned with the title. An EAbort
   // is silent.
@@ -84,8 +89,6 @@ class TApplication {
   void Minimize();
   void Restore();
   void BringToFront();
-  // The icon of every window of the program, from a picture file; false when it holds no picture.
-  bool SetIcon(const QString& path);
 
  private:
   bool FTerminated = false;

@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
-#include <QIcon>
 #include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -956,6 +955,8 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   if (!(style & WS_CHILD) && (exStyle & WS_EX_LAYERED)) d->widget->setAttribute(Qt::WA_TranslucentBackground);
   const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
+  // A window made without WS_VISIBLE stays hidden until it is shown, also when its parent appears later.
+  if (!(style & WS_VISIBLE)) d->widget->hide();
   if (win32detail::IsSystemControlClass(d->className)) win32detail::CreateNativeControl(hwnd, d, menu);
 
   CREATESTRUCTW cs;
@@ -1212,13 +1213,6 @@ BOOL IsIconic(HWND hwnd) {
 BOOL IsZoomed(HWND hwnd) {
   WindowData* d = Data(hwnd);
   return d != nullptr && d->widget->isWindow() && d->widget->isMaximized() ? TRUE : FALSE;
-}
-
-bool SetApplicationIcon(const QString& path) {
-  const QIcon icon(path);
-  if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
-  QApplication::setWindowIcon(icon);
-  return true;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

@@ -153,9 +153,6 @@ BOOL IsWindowVisible(HWND hwnd);
 // A top-level window that is minimised (iconic) or maximised (zoomed); FALSE for child windows.
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
-// The picture file shown as the icon of every top-level window of the program; false when the file does
-// not hold a picture (the icon is then unchanged).
-bool SetApplicationIcon(const QString& path);
 // Disabling a window keeps input from it and from its child windows (not from windows it owns).
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
