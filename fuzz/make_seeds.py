@@ -140,6 +140,14 @@ for i, markup in enumerate(PARAGRAPHS):
     for width, flags in ((1000, 0), (55, 3 | 4), (0, 1)):
         put("paragraph", "p%02d-w%d" % (i, width), struct.pack("<HBB", width, flags, 2) + markup.encode("utf-8"))
 
+EQUATIONS = [
+    "='a''0'", "'a''b'", "d'1''22'", "+r'a''2'''r'b''2'''", "='x'd '-b' g'+-'q#2-r'b''2'''*#4 'a''c'*#2'a'",
+    "s'n''1''k'", "i'b''a''x'", "l'x'g'infinito'd#1'x'", "c#0m#2#2'a''b''c''d'", "c#2m#3#1#1#2#3",
+    "pu#4'x'", "u#0'v'", "f'sen'g'alfa'", "c#1 'x''y'", "m#0#3", "#007", "c#3'x'", "'abc",
+]
+for i, markup in enumerate(EQUATIONS):
+    put("equation", "e%02d" % i, bytes([9]) + markup.encode("latin-1"))
+
 
 # Metafiles: a few records of each kind, laid out as the format documentation's record tables give them.
 def emf(records, handles=8):
@@ -228,3 +236,6 @@ dictionary("project_text", [utf16(t) for t in [
     "[End]\n", "[TListObject]\n", "[TListObject:", "[TBufferObject]\n", "[TStringsObject]\n", "[TFontObject]\n",
     "[TCtrlDBGeoLine]\n", "[Buffer]\n", "[Strings]\n", "[Font]\n", "Size=", "Data=", "String=", "FontName=",
     "Charset=", "Color=", "Style=$", "Pitch=", "CoordX1=", "CoordY2=", "Name=", "   ", "\x01", "\x02", "]"]])
+dictionary("equation", [t.encode("latin-1") for t in [
+    "'", "''", "#", "#0", "#1", "#2", " ", "+", "-", "*", "=", "f'", "d", "q", "r", "u#", "p", "c#0", "c#1", "c#2",
+    "l", "s", "i", "m#", "g'alfa'", "g'ALFA'", "g'infinito'", "g'+-'", "'x'"]])

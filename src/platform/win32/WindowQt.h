@@ -30,3 +30,13 @@ HDC CreateDeviceDC(QPaintDevice* device, std::function<void()> release);
 void SetPainterOfDC(HDC hdc, QPainter* painter);
 // What a context draws on: the other layer's device, the paint event's widget or the selected bitmap.
 QPaintDevice* DeviceOfDC(HDC hdc);
+
+// Puts a toolkit control of a platform layer into the window, covering its client area. The window owns
+// it (it is freed with the window's widget). The control follows the window's size and its enabled state
+// (EnableWindow), takes the focus for the window, and takes input only while the window would; a key
+// press in it first goes through the pre-dispatch hook and the window procedure as the window's
+// WM_KEYDOWN, and a key that the hook handles never reaches the control. One control per window; false
+// when the window already hosts one or the handle is invalid.
+bool HostWidget(HWND hwnd, QWidget* control);
+// The control a window hosts, or null.
+QWidget* HostedWidget(HWND hwnd);
