@@ -140,6 +140,14 @@ for i, markup in enumerate(PARAGRAPHS):
     for width, flags in ((1000, 0), (55, 3 | 4), (0, 1)):
         put("paragraph", "p%02d-w%d" % (i, width), struct.pack("<HBB", width, flags, 2) + markup.encode("utf-8"))
 
+EQUATIONS = [
+    "='a''0'", "'a''b'", "d'1''22'", "+r'a''2'''r'b''2'''", "='x'd '-b' g'+-'q#2-r'b''2'''*#4 'a''c'*#2'a'",
+    "s'n''1''k'", "i'b''a''x'", "l'x'g'infinito'd#1'x'", "c#0m#2#2'a''b''c''d'", "c#2m#3#1#1#2#3",
+    "pu#4'x'", "u#0'v'", "f'sen'g'alfa'", "c#1 'x''y'", "m#0#3", "#007", "c#3'x'", "'abc",
+]
+for i, markup in enumerate(EQUATIONS):
+    put("equation", "e%02d" % i, bytes([9]) + markup.encode("latin-1"))
+
 
 # Control property blocks: the class index (as in fuzz/ControlPaintFuzz.cpp), the placement (left, top,
 # width, height) and the block's body in UTF-8.
@@ -181,6 +189,9 @@ dictionary("project_text", [utf16(t) for t in [
     "[End]\n", "[TListObject]\n", "[TListObject:", "[TBufferObject]\n", "[TStringsObject]\n", "[TFontObject]\n",
     "[TCtrlDBGeoLine]\n", "[Buffer]\n", "[Strings]\n", "[Font]\n", "Size=", "Data=", "String=", "FontName=",
     "Charset=", "Color=", "Style=$", "Pitch=", "CoordX1=", "CoordY2=", "Name=", "   ", "\x01", "\x02", "]"]])
+dictionary("equation", [t.encode("latin-1") for t in [
+    "'", "''", "#", "#0", "#1", "#2", " ", "+", "-", "*", "=", "f'", "d", "q", "r", "u#", "p", "c#0", "c#1", "c#2",
+    "l", "s", "i", "m#", "g'alfa'", "g'ALFA'", "g'infinito'", "g'+-'", "'x'"]])
 dictionary("control_paint", [t.encode("utf-8") for t in [
     "[End]\n", "[TListObject]\n", "[TCtrlTableRow]\n", "[TCtrlTableCell]\n", "[TFontObject]\n", "[TTextFont]\n",
     "[TBufferObject:ImageFile]\n", "Anchors=", "PosLT=", "PosRB=", "Dimen=", "BrdSize=", "Background=", "BiDiMode=",

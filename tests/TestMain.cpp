@@ -5,9 +5,12 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The offscreen platform, possibly with options a test program is given (its screens).
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform == nullptr || std::strncmp(platform, "offscreen", 9) != 0) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();

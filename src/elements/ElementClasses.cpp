@@ -1,6 +1,7 @@
 #include "elements/ElementClasses.h"
 
 #include "common/CtrlFactory.h"
+#include "elements/CtrlDBEquation.h"
 #include "elements/CtrlDBLink.h"
 #include "elements/CtrlDBText.h"
 #include "page/CtrlTable.h"
@@ -23,6 +24,7 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBTooltip"), &Make<TCtrlDBTooltip>);
   RegisterControlClass(QStringLiteral("TCtrlDBReference"), &Make<TCtrlDBReference>);
   RegisterControlClass(QStringLiteral("TCtrlDBTable"), &Make<TCtrlDBTable>);
+  RegisterControlClass(QStringLiteral("TCtrlDBEquation"), &Make<TCtrlDBEquation>);
   // The table element reads its rows and cells by class name.
   RegisterTableClasses();
 }

@@ -1,5 +1,7 @@
 #include "page/CtrlCommon.h"
 
+#include "page/ElementFiles.h"
+
 #include "common/ListObject.h"
 #include "common/PictureUtils.h"
 #include "common/Utils.h"
@@ -17,7 +19,7 @@ using namespace Gdiplus;
 
 TStyleList* StyleList = nullptr;
 TFileList* SkinPackage = nullptr;
-TLanguage* LanguageTable = nullptr;
+TLanguageTable* LanguageTable = nullptr;
 TMainStyleList* MainStyleList = nullptr;
 
 Image* GeoDotImage1 = nullptr;
@@ -102,6 +104,8 @@ TPageSettings& PageSettings() {
   static TPageSettings settings;
   return settings;
 }
+
+QString GetLanguageText(const QString& key) { return LanguageTable ? LanguageTable->GetText(key) : QString(); }
 
 const QString& SectionSeparator() {
   static const QString separator = QStringLiteral(".");
@@ -193,9 +197,12 @@ void WriteImageBufferObject(TProjectStream* writer, Image* picture, const QStrin
 }
 
 QString GetNumberedDataFilePath(const QString& name, int number) {
+  // Only the file's own name counts: a book's folders, "." and ".." never choose where a file is read.
+  const QString file = ElementFileName(name);
+  if (file.isEmpty()) return QString();
   const QString folder = ExpandExeRelativePath(PageSettings().DataFolder);
-  if (number == 0) return JoinPath(folder, name);
-  return JoinPath(JoinPath(folder, QStringLiteral("%1").arg(number, 8, 10, QChar(u'0'))), name);
+  if (number == 0) return JoinPath(folder, file);
+  return JoinPath(JoinPath(folder, QStringLiteral("%1").arg(number, 8, 10, QChar(u'0'))), file);
 }
 
 void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign, TRect rect) {

@@ -15,6 +15,8 @@ struct TPageSettings {
   bool PlayerOpen = false;
   bool PlayerTile = false;
   bool VideoStretch = false;
+  // The evaluation mode handed to the book's evaluate buttons.
+  int EvaluateType = 0;
   // The data folder, possibly relative to the program's folder.
   QString DataFolder;
   // The program's folder, with a trailing separator.

@@ -359,6 +359,10 @@ class PrivateFontCollection : public FontCollection {
   std::vector<int> FFontIds;
 };
 
+// How the characters of a face's texts are read: as Unicode, in the Symbol encoding, or in the encoding
+// of the arrow face "Wingdings 3" (of which only the right arrow "g" is known).
+enum FontEncoding { FontEncodingUnicode, FontEncodingSymbol, FontEncodingArrows };
+
 class FontFamily {
  public:
   FontFamily();
@@ -385,17 +389,17 @@ class FontFamily {
   uint16_t GetLineSpacing(int style) const;
   Status GetLastStatus() { Status s = FLastStatus; FLastStatus = Ok; return s; }
 
-  // For the implementation: the installed family that draws this one, and whether its text is in the
-  // Symbol encoding.
+  // For the implementation: the installed family that draws this one, and the encoding of its text.
   const QString& RenderFamily() const { return FRenderFamily; }
-  bool IsSymbolEncoded() const { return FSymbol; }
+  FontEncoding GetEncoding() const { return FEncoding; }
+  bool IsSymbolEncoded() const { return FEncoding == FontEncodingSymbol; }
   bool IsPrivate() const { return FPrivate; }
 
  private:
   QString FName;
   QString FRenderFamily;
   bool FValid = false;
-  bool FSymbol = false;
+  FontEncoding FEncoding = FontEncodingUnicode;
   bool FPrivate = false;
   mutable Status FLastStatus = Ok;
 };
@@ -493,6 +497,9 @@ class StringFormat {
 // Maps a text in the Symbol encoding (code points 0x20-0xFF, or 0xF020-0xF0FF) to the Unicode
 // characters it shows; other characters pass unchanged.
 QString SymbolToUnicode(const QString& text);
+// Maps a text in the encoding of the arrow face: "g" (or 0xF067) is the right arrow U+2192; other
+// characters pass unchanged.
+QString ArrowsToUnicode(const QString& text);
 
 // ---- Images ----
 

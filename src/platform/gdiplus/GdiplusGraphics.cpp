@@ -884,6 +884,7 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
         fallbackRuns.push_back({int(i), 1});
     }
   }
+  if (font.Family().GetEncoding() == FontEncodingArrows) text = ArrowsToUnicode(text);
   out.text = text;
 
   const int flags = fmt->GetFormatFlags();
@@ -1109,7 +1110,7 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
 
   const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
   const int flags = fmt->GetFormatFlags();
-  if (t.lines != 1 || t.text != text || font->Family().IsSymbolEncoded() ||
+  if (t.lines != 1 || t.text != text || font->Family().GetEncoding() != FontEncodingUnicode ||
       (flags & StringFormatFlagsDirectionRightToLeft) || !(flags & StringFormatFlagsMeasureTrailingSpaces))
     return Ok;
   for (QChar c : text)

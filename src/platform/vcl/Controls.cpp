@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -16,6 +17,12 @@ void RegisterControlClass(WNDPROC proc) {
   RegisterClassExW(&wc);
 }
 
+// The controls by their native windows (user-interface thread).
+std::unordered_map<HWND, TWinControl*>& ControlsByWindow() {
+  static std::unordered_map<HWND, TWinControl*> map;
+  return map;
+}
+
 // Shift, Ctrl and Alt as of the input being handled.
 int KeyShift() {
   int shift = 0;
@@ -23,6 +30,13 @@ int KeyShift() {
   if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
   if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
   return shift;
+}
+
+// The window font of a class-library font: its point size at 96 pixels per inch.
+HFONT CreateFontHandle(const TFont& font) {
+  const int pixels = static_cast<int>((static_cast<int64_t>(font.Size) * 96 + (font.Size >= 0 ? 36 : -36)) / 72);
+  return CreateFontW(-pixels, 0, 0, 0, font.HasStyle(fsBold) ? FW_BOLD : FW_NORMAL, font.HasStyle(fsItalic),
+                     font.HasStyle(fsUnderline), font.HasStyle(fsStrikeOut), font.Charset, 0, 0, 0, 0, font.Name);
 }
 
 int ShiftFromKeys(WPARAM keys) {
@@ -70,6 +84,7 @@ TWinControl::~TWinControl() {
   for (TWinControl* child : FControls) child->FParent = nullptr;
   FControls.clear();
   DestroyHandle();
+  FreeBrushAndFont();
   if (FParent != nullptr) {
     auto& siblings = FParent->FControls;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -88,6 +103,8 @@ void TWinControl::SetParent(TWinControl* parent) {
     HWND parentHandle = ParentHandle();
     if (parentHandle != nullptr) ::SetParent(FHandle, parentHandle);
     else DestroyHandle();
+  } else if (FParent != nullptr && FParent->HandleAllocated()) {
+    Handle();
   }
 }
 
@@ -118,11 +135,24 @@ HWND TWinControl::Handle() {
   CreateParams(params);
   if ((params.Style & WS_CHILD) && params.WndParent == nullptr) return nullptr;
   if (FEnabled == false) params.Style |= WS_DISABLED;
-  HWND h = CreateWindowExW(params.ExStyle, kControlClass, params.Caption, params.Style, params.X, params.Y,
-                           params.Width, params.Height, params.WndParent, nullptr, nullptr, this);
+  const bool system = !params.WinClassName.isEmpty() && params.WinClassName != kControlClass;
+  HWND h = CreateWindowExW(params.ExStyle, system ? params.WinClassName : kControlClass, params.Caption, params.Style,
+                           params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr, this);
   FHandle = h;  // null again when creation failed
   if (h == nullptr) return nullptr;
+  ControlsByWindow()[h] = this;
+  if (system) {
+    // The class's procedure stays the default handler behind this control's.
+    FDefWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC));
+    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::ClassProc));
+    if (FFontHandle == nullptr) FFontHandle = CreateFontHandle(FFont);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), 0);
+  }
   CreateWnd();
+  // The child controls get their windows with their parent's, as they are shown with it.
+  for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    if (FHandle != nullptr && !child->HandleAllocated()) child->Handle();
   if (FHandle != nullptr && FVisible) ShowWindow(FHandle, SW_SHOWNA);
   return FHandle;
 }
@@ -133,8 +163,56 @@ void TWinControl::DestroyHandle() {
   if (FHandle == nullptr) return;
   HWND h = FHandle;
   FHandle = nullptr;
+  ControlsByWindow().erase(h);
   SetWindowLongPtrW(h, GWLP_USERDATA, 0);  // the dying window no longer reaches this object
   DestroyWindow(h);
+  FDefWndProc = nullptr;
+}
+
+void TWinControl::RecreateWnd() {
+  if (FHandle == nullptr) return;
+  DestroyHandle();
+  Handle();
+}
+
+void TWinControl::FreeBrushAndFont() {
+  if (FBrush != nullptr) DeleteObject(FBrush);
+  FBrush = nullptr;
+  if (FFontHandle != nullptr) DeleteObject(FFontHandle);
+  FFontHandle = nullptr;
+}
+
+void TWinControl::SetColor(TColor color) {
+  if (color == FColor) return;
+  FColor = color;
+  if (FBrush != nullptr) DeleteObject(FBrush);
+  FBrush = nullptr;
+  Invalidate();
+}
+
+void TWinControl::SetFont(const TFont& font) {
+  if (font == FFont) return;
+  FFont = font;
+  HFONT old = FFontHandle;
+  FFontHandle = nullptr;
+  if (FHandle != nullptr && FDefWndProc != nullptr) {
+    FFontHandle = CreateFontHandle(FFont);
+    SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), 1);
+  }
+  if (old != nullptr) DeleteObject(old);  // no longer the window's font
+  Invalidate();
+}
+
+HBRUSH TWinControl::BrushHandle() {
+  if (FBrush == nullptr) FBrush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(FColor)));
+  return FBrush;
+}
+
+TWinControl* TWinControl::FindChildControl(HWND hwnd) const {
+  if (hwnd == nullptr) return nullptr;
+  for (TWinControl* child : FControls)
+    if (child->FHandle == hwnd) return child;
+  return nullptr;
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
@@ -204,6 +282,7 @@ LRESULT TWinControl::ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (msg == WM_NCDESTROY) {
     // Destroyed from outside (with its parent window): the control lives on without a window.
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    ControlsByWindow().erase(hwnd);
     if (control->FHandle == hwnd) control->FHandle = nullptr;
     return 0;
   }
@@ -217,7 +296,33 @@ void TWinControl::WndProc(TMessage& m) {
   const int x = GET_X_LPARAM(m.LParam);
   const int y = GET_Y_LPARAM(m.LParam);
   switch (m.Msg) {
+    case WM_COMMAND:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+      // A child's notification or colour query goes back to the child.
+      if (TWinControl* child = FindChildControl(reinterpret_cast<HWND>(m.LParam))) {
+        TMessage reflected{CN_BASE + m.Msg, m.WParam, m.LParam, 0};
+        child->WndProc(reflected);
+        m.Result = reflected.Result;
+        return;
+      }
+      DefaultHandler(m);
+      return;
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORLISTBOX:
+    case CN_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(m.WParam);
+      SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(FFont.Color)));
+      SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(FColor)));
+      m.Result = reinterpret_cast<LRESULT>(BrushHandle());
+      return;
+    }
     case WM_PAINT: {
+      if (FDefWndProc != nullptr) {  // a system control paints itself
+        DefaultHandler(m);
+        return;
+      }
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(FHandle, &ps);
       struct End {
@@ -256,21 +361,60 @@ void TWinControl::WndProc(TMessage& m) {
       WORD key = static_cast<WORD>(m.WParam);
       if (m.Msg == WM_KEYDOWN) KeyDown(key, KeyShift());
       else KeyUp(key, KeyShift());
-      if (key != 0) DefaultHandler(m);
+      if (key != 0) {
+        m.WParam = key;
+        DefaultHandler(m);
+      }
       return;
     }
     case WM_CHAR: {
       QChar ch(static_cast<char16_t>(m.WParam));
       KeyPress(ch);
-      if (!ch.isNull()) DefaultHandler(m);
+      if (!ch.isNull()) {
+        m.WParam = ch.unicode();
+        DefaultHandler(m);
+      }
       return;
     }
     default: DefaultHandler(m); return;
   }
 }
 
+bool TWinControl::DialogKey(WORD key) {
+  for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    if (child->Visible() && child->Enabled() && child->DialogKey(key)) return true;
+  return false;
+}
+
+bool TWinControl::PreviewKey(WORD& key) {
+  TWinControl* form = this;
+  while (form->FParent != nullptr) form = form->FParent;
+  if (form != this && form->WantsKeyPreview()) {
+    form->KeyDown(key, KeyShift());
+    if (key == 0) return true;
+  }
+  return (key == VK_RETURN || key == VK_ESCAPE) && !WantsSpecialKey(key) && form->DialogKey(key);
+}
+
+bool TWinControl::PreviewChar(QChar& ch) {
+  TWinControl* form = this;
+  while (form->FParent != nullptr) form = form->FParent;
+  if (form != this && form->WantsKeyPreview()) form->KeyPress(ch);
+  return ch.isNull();
+}
+
+TWinControl* FindControl(HWND window) {
+  const auto it = ControlsByWindow().find(window);
+  return it == ControlsByWindow().end() ? nullptr : it->second;
+}
+
 void TWinControl::DefaultHandler(TMessage& m) {
-  m.Result = FHandle != nullptr ? DefWindowProcW(FHandle, m.Msg, m.WParam, m.LParam) : 0;
+  if (FHandle == nullptr) {
+    m.Result = 0;
+    return;
+  }
+  m.Result = FDefWndProc != nullptr ? CallWindowProcW(FDefWndProc, FHandle, m.Msg, m.WParam, m.LParam)
+                                    : DefWindowProcW(FHandle, m.Msg, m.WParam, m.LParam);
 }
 
 void TWinControl::PaintWindow(HDC) {}
@@ -291,9 +435,15 @@ void TWinControl::MouseMove(int shift, int x, int y) {
   if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
-void TWinControl::KeyDown(WORD&, int) {}
+void TWinControl::KeyDown(WORD& key, int shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
 void TWinControl::KeyUp(WORD&, int) {}
-void TWinControl::KeyPress(QChar&) {}
+
+void TWinControl::KeyPress(QChar& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
 
 // ---- TScrollingWinControl ----------------------------------------------------------------------------
 

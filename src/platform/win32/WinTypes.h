@@ -18,6 +18,9 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using UINT_PTR = uintptr_t;
 
+// A handle of a platform object whose kind the call says (a printer); null is "none".
+using HANDLE = void*;
+
 // A native window; the window layer defines what it points to. Null is "no window".
 struct HWND__;
 using HWND = HWND__*;

@@ -1,18 +1,18 @@
 #include "platform/win32/Window.h"
 
 #include "platform/win32/Gdi.h"
+#include "platform/win32/WindowPrivate.h"
 #include "platform/win32/WindowQt.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QImage>
-#include <QIntValidator>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,23 +28,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <unordered_map>
 #include <vector>
-
-struct HDC__ {
-  QPainter* painter = nullptr;  // paint context: borrowed from the paint event
-  HBITMAP selected = nullptr;   // memory context: the selected bitmap
-  bool memory = false;
-};
-
-struct HBITMAP__ {
-  QImage image;
-  HDC selectedInto = nullptr;
-};
 
 struct HCURSOR__ {
   int id;
@@ -64,32 +54,7 @@ struct WindowClass {
   WNDCLASSEXW wc;
 };
 
-struct WindowData {
-  uintptr_t id = 0;
-  QString className;
-  UINT classStyle = 0;
-  HCURSOR classCursor = nullptr;
-  WNDPROC proc = nullptr;
-  LONG_PTR userData = 0;
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  HWND parent = nullptr;  // the parent of a child window, the owner of a top-level one
-  bool enabled = true;
-  bool destroying = false;       // input and paints no longer reach the window procedure
-  bool destroyStarted = false;   // DestroyWindow runs for this window (it may be called again meanwhile)
-  QString text;
-  QWidget* widget = nullptr;  // a WindowWidget
-  QSize reportedSize{-1, -1};
-  QSize reportedClient{-1, -1};
-  QPoint reportedPos{INT_MIN, INT_MIN};
-  QPainter* paintPainter = nullptr;
-  QRect paintRect;
-  QLineEdit* edit = nullptr;  // the text field of an "EDIT" window (a child of the widget)
-  QMargins frame;             // the non-client margins that WM_NCCALCSIZE leaves around the client area
-  bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
-  QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
-  int layeredAlpha = 255;
-};
+using win32detail::WindowData;
 
 std::recursive_mutex gMutex;
 std::unordered_map<uintptr_t, std::unique_ptr<WindowData>> gWindows;
@@ -272,6 +237,8 @@ WORD VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Menu: return VK_APPS;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Back: return VK_BROWSER_BACK;
+    case Qt::Key_Forward: return VK_BROWSER_FORWARD;
     case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : static_cast<WORD>('8');
     case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
     case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
@@ -314,6 +281,8 @@ bool IsSelfOrDescendant(HWND ancestor, HWND hwnd) {
 
 void RecalcFrame(HWND hwnd);
 
+bool FocusInside(const QWidget* widget);
+
 // The widget that backs one window: turns Qt's events into the window's messages.
 class WindowWidget : public QWidget {
  public:
@@ -335,7 +304,7 @@ class WindowWidget : public QWidget {
     if (d == nullptr || d->destroying) {
       // A destroyed window waiting to be freed: inert.
       if (e->type() == QEvent::Close) e->ignore();
-      return e->type() == QEvent::Paint || e->type() == QEvent::Close || IsInput(e->type())
+      return e->type() == QEvent::Paint || e->type() == QEvent::Close || win32detail::IsInputEvent(e->type())
                  ? true
                  : QWidget::event(e);
     }
@@ -346,7 +315,12 @@ class WindowWidget : public QWidget {
       case QEvent::MouseButtonDblClick: Mouse(d, static_cast<QMouseEvent*>(e)); return true;
       case QEvent::Wheel: Wheel(d, static_cast<QWheelEvent*>(e)); return true;
       case QEvent::KeyPress:
-      case QEvent::KeyRelease: Key(d, static_cast<QKeyEvent*>(e)); return true;
+      case QEvent::KeyRelease:
+        // A system control's keys went through its messages before its Qt control saw them; what the Qt
+        // control leaves ends here.
+        if (d->native.widget == nullptr) Key(d, static_cast<QKeyEvent*>(e));
+        else e->accept();
+        return true;
       case QEvent::ShortcutOverride: e->accept(); return true;  // keys reach the window procedure first
       case QEvent::InputMethod: Commit(d, static_cast<QInputMethodEvent*>(e)); return true;
       case QEvent::FocusIn:
@@ -366,7 +340,7 @@ class WindowWidget : public QWidget {
       }
       case QEvent::Resize: {
         QWidget::event(e);
-        if (d->edit != nullptr) d->edit->setGeometry(rect());
+        if (d->hosted != nullptr) d->hosted->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
         if (d->reportedSize != size()) {
           d->reportedSize = size();
           RecalcFrame(Handle());
@@ -398,7 +372,7 @@ class WindowWidget : public QWidget {
           painter.fillRect(rect(), Qt::transparent);
           painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
           painter.setOpacity(d->layeredAlpha / 255.0);
-          painter.drawImage(QPoint(0, 0), d->layered);
+          painter.drawImage(d->layeredOffset, d->layered);
           return true;
         }
         d->paintPainter = &painter;
@@ -428,19 +402,6 @@ class WindowWidget : public QWidget {
   }
 
  private:
-  static bool IsInput(QEvent::Type t) {
-    switch (t) {
-      case QEvent::MouseMove:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease: return true;
-      default: return false;
-    }
-  }
-
   void Activation(bool active) {
     const HWND self = Handle();
     if (active) {
@@ -516,6 +477,11 @@ class WindowWidget : public QWidget {
   }
 
   void Key(WindowData* d, QKeyEvent* e) {
+    // The window takes the key as its own: it travels no further up the toolkit's widgets, since a key
+    // message of the platform reaches one window only.
+    e->accept();
+    // A key of the window's hosted control went through the control's filter already.
+    if (FocusInside(d->hosted)) return;
     const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
     gInputMods = e->modifiers();
     if (vk != 0 && e->type() == QEvent::KeyPress) gKeysDown.insert(vk);
@@ -561,6 +527,78 @@ class WindowWidget : public QWidget {
 
   uintptr_t FId;
 };
+
+// True when the keyboard focus is on the widget or inside it: key events then start there.
+bool FocusInside(const QWidget* widget) {
+  const QWidget* focus = QApplication::focusWidget();
+  return widget != nullptr && focus != nullptr && (focus == widget || widget->isAncestorOf(focus));
+}
+
+// Watches a hosted control and its inner widgets: input reaches them only while the window takes input,
+// and a key press goes to the pre-dispatch hook and the window procedure (as the window's WM_KEYDOWN)
+// before the control sees it; a key that the hook handles never reaches the control.
+class HostedInputFilter : public QObject {
+ public:
+  HostedInputFilter(HWND hwnd, QObject* parent) : QObject(parent), FHwnd(hwnd) {}
+
+  void Watch(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+      if (child->isWidgetType()) Watch(child);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(e)->child();
+        if (child != nullptr && child->isWidgetType()) Watch(child);
+        return false;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyRelease: {
+        WindowData* d = Data(FHwnd);
+        return d == nullptr || !InputAllowed(d);
+      }
+      case QEvent::KeyPress: {
+        WindowData* d = Data(FHwnd);
+        if (d == nullptr || !InputAllowed(d)) return true;
+        // A key that an inner widget ignored travels on to its parents: it was dispatched there already.
+        const QWidget* focus = QApplication::focusWidget();
+        const auto* here = static_cast<const QWidget*>(watched);
+        if (focus != nullptr && focus != here && here->isAncestorOf(focus)) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const WORD vk = VirtualKeyFromQt(key->key(), key->modifiers());
+        gInputMods = key->modifiers();
+        if (vk == 0) return false;
+        gKeysDown.insert(vk);
+        const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
+        const LPARAM l = 1 | (key->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
+        MSG m{FHwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, l, 0, {}};
+        const bool dispatched = DispatchQueued(m);
+        return !dispatched || Data(FHwnd) == nullptr;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  HWND FHwnd;
+};
+
+void HostWidgetIn(WindowData* d, QWidget* control) {
+  d->hosted = control;
+  control->setParent(d->widget);
+  control->setGeometry(QRect(ClientOrigin(d), ClientSize(d)));
+  control->setEnabled(d->enabled);
+  d->widget->setFocusProxy(control);
+  auto* filter = new HostedInputFilter(ToHwnd(d->id), control);  // owned by the control
+  filter->Watch(control);
+  control->show();
+}
 
 // Posted messages travel as Qt events to one receiver on the user-interface thread. An event that is
 // deleted without having been delivered (its window died, or the queue was discarded) drops its message.
@@ -818,6 +856,18 @@ QImage* ImageOfDC(HDC hdc) { return hdc != nullptr && hdc->selected != nullptr ?
 
 QPainter* PainterOfDC(HDC hdc) { return hdc != nullptr ? hdc->painter : nullptr; }
 
+bool HostWidget(HWND hwnd, QWidget* control) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || control == nullptr || d->hosted != nullptr) return false;
+  HostWidgetIn(d, control);
+  return true;
+}
+
+QWidget* HostedWidget(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr ? d->hosted.data() : nullptr;
+}
+
 // ---- Classes -----------------------------------------------------------------------------------------
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
@@ -850,13 +900,7 @@ BOOL GetClassInfoExW(HINSTANCE, const QString& className, WNDCLASSEXW* wc) {
 HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   if (QApplication::instance() == nullptr || !IsUiThread()) return nullptr;
-  if (className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0 && gClasses.count(QStringLiteral("edit")) == 0) {
-    WNDCLASSEXW edit;
-    edit.lpfnWndProc = &DefWindowProcW;
-    edit.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-    edit.lpszClassName = QStringLiteral("EDIT");
-    RegisterClassExW(&edit);
-  }
+  if (win32detail::IsSystemControlClass(className)) win32detail::RegisterSystemControlClass(className);
   auto cls = gClasses.find(className.toLower());
   if (cls == gClasses.end()) {
     SetLastWindowError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -894,7 +938,15 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   Qt::WindowFlags flags = Qt::Widget;
   if (!(style & WS_CHILD)) {
     flags = Qt::Window;
-    if (!(style & WS_CAPTION)) flags |= Qt::FramelessWindowHint;
+    if (!(style & WS_CAPTION)) {
+      flags |= Qt::FramelessWindowHint;
+    } else {
+      // The caption's buttons follow the style bits, as the platform's frame draws them.
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+      if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
+      if (style & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    }
     if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
     if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   }
@@ -903,27 +955,9 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   if (!(style & WS_CHILD) && (exStyle & WS_EX_LAYERED)) d->widget->setAttribute(Qt::WA_TranslucentBackground);
   const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
-  if (d->className.compare(QLatin1String("EDIT"), Qt::CaseInsensitive) == 0) {
-    d->edit = new QLineEdit(d->widget);  // owned by the widget
-    d->edit->setGeometry(d->widget->rect());
-    d->edit->setText(windowName);
-    d->edit->setFrame(false);
-    if (style & ES_PASSWORD) d->edit->setEchoMode(QLineEdit::Password);
-    if (style & ES_READONLY) d->edit->setReadOnly(true);
-    if (style & ES_NUMBER) d->edit->setValidator(new QIntValidator(0, INT_MAX, d->edit));
-    if (style & ES_CENTER) d->edit->setAlignment(Qt::AlignCenter);
-    else if (style & ES_RIGHT) d->edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    d->widget->setFocusProxy(d->edit);
-    const auto id = reinterpret_cast<uintptr_t>(menu);  // a child window's menu argument is its control id
-    QObject::connect(d->edit, &QLineEdit::textChanged, d->edit, [hwnd, id] {
-      WindowData* e = Data(hwnd);
-      if (e == nullptr || e->destroying || Data(e->parent) == nullptr) return;
-      const HWND owner = e->parent;
-      RunGuarded([&] {
-        SendMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<int>(id), EN_CHANGE), reinterpret_cast<LPARAM>(hwnd));
-      });
-    });
-  }
+  // A window made without WS_VISIBLE stays hidden until it is shown, also when its parent appears later.
+  if (!(style & WS_VISIBLE)) d->widget->hide();
+  if (win32detail::IsSystemControlClass(d->className)) win32detail::CreateNativeControl(hwnd, d, menu);
 
   CREATESTRUCTW cs;
   cs.lpCreateParams = param;
@@ -994,19 +1028,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTEXT:
       d->text = lParam != 0 ? *reinterpret_cast<const QString*>(lParam) : QString();
-      if (d->edit != nullptr) d->edit->setText(d->text);
       if (d->widget->isWindow()) d->widget->setWindowTitle(d->text);
       return 1;
-    case WM_GETTEXTLENGTH: return d->edit != nullptr ? d->edit->text().size() : d->text.size();
+    case WM_GETTEXTLENGTH: return d->text.size();
     case WM_GETTEXT: {
       if (lParam == 0) return 0;
       auto* out = reinterpret_cast<QString*>(lParam);
-      *out = (d->edit != nullptr ? d->edit->text() : d->text).left(static_cast<qsizetype>(wParam));
+      *out = d->text.left(static_cast<qsizetype>(wParam));
       return out->size();
     }
-    case EM_SETLIMITTEXT:
-      if (d->edit != nullptr) d->edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
-      return 0;
     case WM_SETCURSOR:
       if (d->classCursor != nullptr) {
         SetCursor(d->classCursor);
@@ -1156,7 +1186,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   d->widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
   if (d->widget->isWindow() && cmd == SW_SHOWMAXIMIZED) d->widget->showMaximized();
   else if (d->widget->isWindow() && (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE)) d->widget->showMinimized();
-  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) && d->widget->isMinimized()) d->widget->showNormal();
+  else if (d->widget->isWindow() && cmd == SW_RESTORE && d->widget->isMinimized()) {
+    // Back to the state before minimising (maximised stays maximised), as the platform restores.
+    d->widget->setWindowState(d->widget->windowState() & ~Qt::WindowMinimized);
+    d->widget->show();
+  }
+  else if (d->widget->isWindow() && (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL) &&
+           (d->widget->isMinimized() || d->widget->isMaximized()))
+    d->widget->showNormal();
   else d->widget->show();
   ReportGeometry(hwnd);
   if (activate && IsWindow(hwnd)) SetActiveWindow(hwnd);
@@ -1166,6 +1203,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 BOOL IsWindowVisible(HWND hwnd) {
   WindowData* d = Data(hwnd);
   return d != nullptr && d->widget->isVisible() ? TRUE : FALSE;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMinimized() ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->widget->isWindow() && d->widget->isMaximized() ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -1180,6 +1227,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
       if (gCapture != nullptr && IsSelfOrDescendant(hwnd, gCapture)) ReleaseCapture();
     }
     if (IsWindow(hwnd)) SendMessageW(hwnd, WM_ENABLE, on ? 1 : 0, 0);
+    if (WindowData* now = Data(hwnd); now != nullptr && now->hosted != nullptr) now->hosted->setEnabled(now->enabled);
   }
   return wasDisabled ? TRUE : FALSE;
 }
@@ -1449,6 +1497,19 @@ TRect GetMonitorRect(HWND hwnd) {
   return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+std::vector<TMonitorInfo> GetMonitors() {
+  std::vector<TMonitorInfo> result;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    const QRect a = screen->availableGeometry();
+    result.push_back(TMonitorInfo{screen->name(), TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()},
+                                  TRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()},
+                                  screen == primary});
+  }
+  return result;
+}
+
 TRect GetMonitorWorkArea(HWND hwnd) {
   QScreen* screen = nullptr;
   if (WindowData* d = Data(hwnd)) screen = d->widget->screen();
@@ -1462,6 +1523,12 @@ TRect GetMonitorWorkArea(HWND hwnd) {
 BOOL InvalidateRect(HWND hwnd, const TRect* rect, BOOL) {
   WindowData* d = ValidData(hwnd);
   if (d == nullptr) return FALSE;
+  if (d->native.widget != nullptr) {
+    // A system control repaints whole, in the colours its parent gives it now.
+    win32detail::UpdateNativeColours(hwnd);
+    if (WindowData* now = Data(hwnd); now != nullptr && now->native.widget != nullptr) now->native.widget->update();
+    return TRUE;
+  }
   if (rect == nullptr) d->widget->update();
   else d->widget->update(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()).translated(ClientOrigin(d)));
   return TRUE;
@@ -1648,8 +1715,28 @@ HDC CreateCompatibleDC(HDC) {
 BOOL DeleteDC(HDC hdc) {
   if (hdc == nullptr) return FALSE;
   if (hdc->selected != nullptr) hdc->selected->selectedInto = nullptr;
+  std::function<void()> release = std::move(hdc->release);
   delete hdc;
+  if (release) release();
   return TRUE;
+}
+
+HDC CreateDeviceDC(QPaintDevice* device, std::function<void()> release) {
+  auto* dc = new HDC__;  // freed by DeleteDC
+  dc->device = device;
+  dc->release = std::move(release);
+  return dc;
+}
+
+void SetPainterOfDC(HDC hdc, QPainter* painter) {
+  if (hdc != nullptr && hdc->device != nullptr) hdc->painter = painter;
+}
+
+QPaintDevice* DeviceOfDC(HDC hdc) {
+  if (hdc == nullptr) return nullptr;
+  if (hdc->device != nullptr) return hdc->device;
+  if (hdc->painter != nullptr) return hdc->painter->device();
+  return ImageOfDC(hdc);
 }
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {
@@ -1666,25 +1753,41 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, 
     return nullptr;
   }
   image.fill(0);
-  auto* bitmap = new HBITMAP__{std::move(image), nullptr};  // freed by DeleteObject
+  auto* bitmap = new HBITMAP__(std::move(image));  // freed by DeleteObject
   if (bits != nullptr) *bits = bitmap->image.bits();
   return bitmap;
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
-  if (hdc == nullptr || !hdc->memory) return nullptr;
+  if (hdc == nullptr) return nullptr;
+  auto* gdi = static_cast<TGdiObject*>(object);
+  if (gdi != nullptr && gdi->kind == TGdiKind::Font) {
+    HFONT old = hdc->font;
+    hdc->font = static_cast<HFONT>(gdi);
+    return old;
+  }
+  if (!hdc->memory || (gdi != nullptr && gdi->kind != TGdiKind::Bitmap)) return nullptr;
   HBITMAP old = hdc->selected;
   if (old != nullptr) old->selectedInto = nullptr;
-  hdc->selected = static_cast<HBITMAP>(object);
+  hdc->selected = static_cast<HBITMAP>(gdi);
   if (hdc->selected != nullptr) hdc->selected->selectedInto = hdc;
   return old;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  auto* bitmap = static_cast<HBITMAP>(object);
-  if (bitmap == nullptr || bitmap->selectedInto != nullptr) return FALSE;  // still selected: refused
-  delete bitmap;
-  return TRUE;
+  auto* gdi = static_cast<TGdiObject*>(object);
+  if (gdi == nullptr) return FALSE;
+  switch (gdi->kind) {
+    case TGdiKind::Bitmap: {
+      auto* bitmap = static_cast<HBITMAP>(gdi);
+      if (bitmap->selectedInto != nullptr) return FALSE;  // still selected: refused
+      delete bitmap;
+      return TRUE;
+    }
+    case TGdiKind::Font: delete static_cast<HFONT>(gdi); return TRUE;
+    case TGdiKind::Brush: delete static_cast<HBRUSH>(gdi); return TRUE;
+  }
+  return FALSE;
 }
 
 BOOL GetBitmapSize(HBITMAP bitmap, TSize* size) {
@@ -1729,9 +1832,130 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const TPoint* dest, const TSize* size, 
   return TRUE;
 }
 
+// ---- Slides -----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT_PTR kSlideTimerId = 0x7FFF5EED;  // a timer of the layer's own on the sliding window
+constexpr UINT kSlideStepMs = 10;
+
+// Where the picture lies after the fraction of the slide that has run: a picture sliding in enters from the
+// edge it moves away from; one sliding out leaves through the edge it moves towards.
+QPoint SlideOffset(DWORD flags, QSize size, double done) {
+  const bool hide = (flags & AW_HIDE) != 0;
+  const double shown = hide ? 1.0 - done : done;
+  auto along = [&](int length, bool positive) {
+    const int visible = static_cast<int>(shown * length);
+    const bool entersFromStart = positive != hide;  // moving to the far edge: the start edge leads in
+    return entersFromStart ? visible - length : length - visible;
+  };
+  QPoint offset;
+  if (flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE)) offset.setX(along(size.width(), (flags & AW_HOR_POSITIVE) != 0));
+  if (flags & (AW_VER_POSITIVE | AW_VER_NEGATIVE)) offset.setY(along(size.height(), (flags & AW_VER_POSITIVE) != 0));
+  return offset;
+}
+
+void FinishSlide(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr || !d->sliding) return;
+  d->sliding = false;
+  d->layeredOffset = QPoint(0, 0);
+  KillTimer(hwnd, kSlideTimerId);
+  if (d->slideFlags & AW_HIDE) ShowWindow(hwnd, SW_HIDE);
+  else d->widget->update();
+}
+
+void SlideStep(HWND hwnd, UINT, UINT_PTR, DWORD now) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr || !d->sliding) return;
+  const DWORD elapsed = now - d->slideStart;
+  if (elapsed >= d->slideTime) {
+    FinishSlide(hwnd);
+    return;
+  }
+  d->layeredOffset = SlideOffset(d->slideFlags, d->widget->size(), double(elapsed) / double(d->slideTime));
+  d->widget->update();
+}
+
+}  // namespace
+
+BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || (d->style & WS_CHILD)) return FALSE;
+  const bool hide = (flags & AW_HIDE) != 0;
+  const bool shown = !d->widget->isHidden();
+  if (hide != shown) return FALSE;  // nothing to slide: already in the state asked for
+  FinishSlide(hwnd);
+  const bool slides = (flags & AW_SLIDE) && (d->exStyle & WS_EX_LAYERED) && timeMs > 0 &&
+                      (flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE | AW_VER_POSITIVE | AW_VER_NEGATIVE));
+  if (slides) {
+    d->slideFlags = flags;
+    d->slideStart = GetTickCount();
+    d->slideTime = timeMs;
+    d->sliding = true;
+    d->layeredOffset = SlideOffset(flags, d->widget->size(), 0.0);
+    SetTimer(hwnd, kSlideTimerId, kSlideStepMs, &SlideStep);
+  }
+  if (!hide) {
+    ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+  } else if (!slides) {
+    ShowWindow(hwnd, SW_HIDE);
+  }
+  if (WindowData* now = Data(hwnd)) now->widget->update();
+  return TRUE;
+}
+
+bool IsWindowAnimating(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->sliding;
+}
+
 DWORD GetPixel(HDC hdc, int x, int y) {
   QImage* image = ImageOfDC(hdc);
   if (image == nullptr || !image->rect().contains(x, y)) return CLR_INVALID;
   const QRgb c = image->pixel(x, y);
   return static_cast<DWORD>(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16));
 }
+
+// ---- What the layer's other files use ----------------------------------------------------------------
+
+namespace win32detail {
+
+WindowData* WindowDataOf(HWND hwnd) { return Data(hwnd); }
+
+bool DispatchInput(MSG& m) { return DispatchQueued(m); }
+
+void RunGuardedCall(const std::function<void()>& call) { RunGuarded(call); }
+
+bool InputAllowedTo(HWND hwnd) { return InputAllowed(Data(hwnd)); }
+
+bool IsInputEvent(int qtEventType) {
+  switch (qtEventType) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod: return true;
+    default: return false;
+  }
+}
+
+void NoteKeyInput(const QKeyEvent* e) {
+  const WORD vk = VirtualKeyFromQt(e->key(), e->modifiers());
+  gInputMods = e->modifiers();
+  if (vk != 0 && e->type() == QEvent::KeyPress) gKeysDown.insert(vk);
+  else if (vk != 0 && !e->isAutoRepeat()) gKeysDown.erase(vk);
+}
+
+int CurrentInputModifiers() { return static_cast<int>(gInputMods.toInt()); }
+
+WORD VirtualKeyOf(int qtKey, int qtModifiers) {
+  return VirtualKeyFromQt(qtKey, Qt::KeyboardModifiers::fromInt(qtModifiers));
+}
+
+bool FocusChanging() { return gInFocusChange; }
+
+}  // namespace win32detail

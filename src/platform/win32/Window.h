@@ -150,6 +150,9 @@ QString GetClassNameString(HWND hwnd);
 // Visibility, input state and stacking.
 BOOL ShowWindow(HWND hwnd, int cmd);
 BOOL IsWindowVisible(HWND hwnd);
+// A top-level window that is minimised (iconic) or maximised (zoomed); FALSE for child windows.
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
 // Disabling a window keeps input from it and from its child windows (not from windows it owns).
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
@@ -194,6 +197,17 @@ int GetSystemMetrics(int index);
 std::vector<HWND> GetTopLevelWindows();
 // The whole rectangle of the monitor that holds the window (the primary one when none), screen pixels.
 TRect GetMonitorRect(HWND hwnd);
+// One attached monitor: its device name (the screen's name), its whole rectangle and its work area in
+// screen pixels, and whether it is the primary one.
+struct TMonitorInfo {
+  QString DeviceName;
+  TRect Bounds;
+  TRect WorkArea;
+  bool Primary = false;
+};
+// The attached monitors in the screen's order (the primary one need not be first); never empty while a
+// display exists.
+std::vector<TMonitorInfo> GetMonitors();
 // The work area of the monitor that holds most of the window (the primary one when none), screen pixels.
 TRect GetMonitorWorkArea(HWND hwnd);
 
@@ -241,6 +255,27 @@ constexpr int IDC_SIZEWE = 32644;
 constexpr int IDC_SIZENS = 32645;
 constexpr int IDC_NO = 32648;
 constexpr int IDC_HAND = 32649;
+
+// Slides a top-level window in or out from one edge: AW_SLIDE with AW_VER_POSITIVE (downwards),
+// AW_VER_NEGATIVE (upwards), AW_HOR_POSITIVE (rightwards) or AW_HOR_NEGATIVE (leftwards), or one
+// vertical and one horizontal direction together. Showing (no AW_HIDE) shows the window at once and moves
+// its picture in from the edge it leaves behind; AW_ACTIVATE also makes it the active window. AW_HIDE
+// moves the picture out in the named direction and hides the window at the end. The slide runs in steps
+// on the timer clock (the manual one in tests) and ends after the given milliseconds; the call returns at
+// once. A window already shown (or hidden) is left as it is. Only layered windows slide; others show or
+// hide at once. FALSE for an invalid window or a child window.
+constexpr DWORD AW_HOR_POSITIVE = 0x00000001;
+constexpr DWORD AW_HOR_NEGATIVE = 0x00000002;
+constexpr DWORD AW_VER_POSITIVE = 0x00000004;
+constexpr DWORD AW_VER_NEGATIVE = 0x00000008;
+constexpr DWORD AW_CENTER = 0x00000010;
+constexpr DWORD AW_HIDE = 0x00010000;
+constexpr DWORD AW_ACTIVATE = 0x00020000;
+constexpr DWORD AW_SLIDE = 0x00040000;
+constexpr DWORD AW_BLEND = 0x00080000;
+BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags);
+// True while a slide of the window runs.
+bool IsWindowAnimating(HWND hwnd);
 
 // Runs the event loop once: dispatches what is queued, waiting for at least one event when asked. Returns
 // false when a WM_QUIT was taken (PostQuitMessage). Windows destroyed meanwhile are released when no
