@@ -149,6 +149,77 @@ for i, markup in enumerate(EQUATIONS):
     put("equation", "e%02d" % i, bytes([9]) + markup.encode("latin-1"))
 
 
+# Metafiles: a few records of each kind, laid out as the format documentation's record tables give them.
+def emf(records, handles=8):
+    body = b"".join(struct.pack("<II", t, 8 + len(p)) + p for t, p in records + [(14, struct.pack("<3I", 0, 16, 20))])
+    header = struct.pack("<II4i4iIIIIHHIII4i", 1, 88, 0, 0, 95, 47, 0, 0, 2540, 1270, 0x464D4520, 0x10000,
+                         88 + len(body), len(records) + 2, handles, 0, 0, 0, 0, 960, 960, 254, 254)
+    return header + body
+
+
+def ints(*values):
+    return struct.pack("<%di" % len(values), *values)
+
+
+def font_w(index, height, face):
+    return struct.pack("<I5i8B", index, height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0) + face.encode("utf-16-le").ljust(64, b"\0")
+
+
+def text_w(x, y, text):
+    fields = ints(0, 0, 0, 0, 1) + struct.pack("<ff", 0, 0) + ints(x, y, len(text), 80, 4, 0, 0, 90, 40, 0, 0)
+    return fields + text.encode("utf-16-le").ljust((len(text) * 2 + 3) // 4 * 4, b"\0")
+
+
+dib = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 3780, 3780, 0, 0) + b"\xff\xff\xff\x00\x00\xff\x00\x00" \
+    + b"\x00\x00\xff\x00\xff\x00\x00\x00"
+put("metafile", "emf-shapes", emf([
+    (39, ints(1, 0, 0x0000FF, 0)), (37, ints(1)), (38, ints(2, 0, 3, 0, 0xFF0000)), (37, ints(2)),
+    (43, ints(10, 10, 40, 30)), (42, ints(50, 4, 90, 44)), (44, ints(5, 5, 30, 30, 8, 8)),
+    (45, ints(0, 0, 40, 40, 40, 20, 20, 0)), (47, ints(0, 0, 40, 40, 40, 20, 20, 0)),
+    (87, ints(0, 0, 0, 0, 3) + struct.pack("<6h", 0, 0, 50, 20, 90, 0)),
+    (91, ints(0, 0, 0, 0, 2, 6, 3, 3) + struct.pack("<12h", 0, 0, 9, 0, 9, 9, 20, 20, 30, 20, 30, 30)),
+    (33, b""), (30, ints(0, 0, 48, 48)), (17, ints(8)), (9, ints(10, 10)), (11, ints(96, 48)),
+    (34, ints(-1)), (59, b""), (27, ints(0, 0)), (54, ints(90, 40)), (54, ints(0, 40)), (61, b""), (60, b""),
+    (63, ints(0, 0, 0, 0)), (35, struct.pack("<6f", 1, 0.2, 0, 1, 3, 4)),
+    (75, ints(48, 1) + ints(32, 1, 2, 32, 0, 0, 96, 48) + ints(0, 0, 20, 20) + ints(40, 0, 60, 20)),
+]))
+put("metafile", "emf-text-dib", emf([
+    (82, font_w(1, -12, "Arial")), (37, ints(1)), (24, ints(0)), (22, ints(24)), (84, text_w(5, 20, "Hola"))
+    , (81, ints(0, 0, 0, 0, 48, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 48, 48) + dib),
+    (70, ints(8) + b"EMF+\x01\x40\x01\x00"),
+]))
+
+
+def wmf(records, placeable=True, objects=8):
+    body = b"".join(struct.pack("<IH", 3 + len(p) // 2, f) + p for f, p in records + [(0, b"")])
+    header = struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(body) // 2, objects, 64, 0)
+    out = header + body
+    if placeable:
+        pre = struct.pack("<IH4hHI", 0x9AC6CDD7, 0, 0, 0, 96, 48, 96, 0)
+        checksum = 0
+        for i in range(10):
+            checksum ^= struct.unpack_from("<H", pre, i * 2)[0]
+        out = pre + struct.pack("<H", checksum) + out
+    return out
+
+
+def words(*values):
+    return struct.pack("<%dh" % len(values), *values)
+
+
+put("metafile", "wmf-shapes", wmf([
+    (0x02FC, struct.pack("<HIH", 0, 0x0000FF, 0)), (0x012D, words(0)), (0x02FA, struct.pack("<HhhI", 0, 2, 0, 0xFF0000)),
+    (0x012D, words(1)), (0x041B, words(30, 40, 10, 10)), (0x0418, words(44, 90, 4, 50)),
+    (0x0325, words(3, 0, 0, 50, 20, 90, 0)), (0x0538, words(2, 3, 3, 0, 0, 9, 0, 9, 9, 20, 20, 30, 20, 30, 30)),
+    (0x0817, words(20, 40, 0, 20, 40, 40, 0, 0)), (0x001E, b""), (0x0416, words(48, 48, 0, 0)), (0x0127, words(-1)),
+    (0x02FB, words(-12, 0, 0, 0, 400) + b"\0\0\0\0\0\0\0\0Arial\0"), (0x012D, words(2)), (0x0521, words(4) + b"Hola" + words(20, 5)),
+    (0x0F43, struct.pack("<IH8h", 0x00CC0020, 0, 2, 2, 0, 0, 48, 48, 0, 48) + dib),
+    (0x06FF, words(0, 6, 0, 0, 40, 1, 0, 0, 0, 20, 20) + words(2, 0, 20, 0, 20, 2)), (0x012C, words(3)),
+]))
+put("metafile", "wmf-plain", wmf([(0x0103, words(8)), (0x020B, words(0, 0)), (0x020C, words(480, 960)),
+                                  (0x041B, words(480, 960, 240, 480))], placeable=False))
+
+
 # Control property blocks: the class index (as in fuzz/ControlPaintFuzz.cpp), the placement (left, top,
 # width, height) and the block's body in UTF-8.
 CONTROLS = [
