@@ -15,6 +15,7 @@ constexpr Entry kStrings[] = {
     {31744, u"Error"},
     {31776, u"Incorrect version of the configuration file."},
     {32017, u"The '%s' code is already on the list"},
+    {32773, u"EXAMINATIONS"},
     {32848, u"Default"},
     {32849, u"Evaluate"},
     {32866, u"Language File Error"},

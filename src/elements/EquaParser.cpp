@@ -42,6 +42,7 @@ class TScreenEquaMeasurer : public TEquaMeasurer {
   void FreeScreen() {
     FGraphics.reset();
     FBitmap.reset();
+    FCleanupAdded = false;  // the application object's routines run once
   }
 
  private:

@@ -111,7 +111,8 @@ int LanguageAndStylesUsers();
 void WriteImageBufferObject(TProjectStream* writer, Gdiplus::Image* picture, const QString& name);
 
 // The data folder (made absolute against the program's folder) joined with the number written as eight
-// digits and then the name; number 0 puts the name straight into the data folder.
+// digits and then the name's file part (ElementFileName); number 0 puts the file straight into the data
+// folder. Empty for a name that names no file ("", ".", "..", a trailing separator).
 QString GetNumberedDataFilePath(const QString& name, int number);
 
 // Draws word-wrapped text with a class-library font into a rectangle: horzAlign 0 left, 1 centred, other
