@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -189,6 +190,18 @@ TEST_F(CtrlDBEquationTest, AFaultyFormulaShowsItsMessageAfterEachLayout) {
   e.UpdateLayoutNow();
   ShowQueuedBoxes();
   EXPECT_EQ(gBoxes.size(), 2u);
+}
+
+// 255 nested fractions are 1.1^255 times as wide as their innermost text: the element stops at the
+// largest size it can hold.
+TEST_F(CtrlDBEquationTest, AFormulaTooLargeForThePageKeepsTheLargestSize) {
+  TCtrlDBEquation e;
+  e.SetText(QString(QStringLiteral("d'1'")).repeated(TEquaParser::kMaxDepth - 1) + QStringLiteral("'y'"));
+  e.UpdateLayoutNow();
+  ASSERT_NE(e.GetParser()->GetRoot(), nullptr);
+  EXPECT_GT(e.GetParser()->GetRoot()->Width(), 1e10);
+  EXPECT_EQ(e.Width(), INT_MAX);
+  EXPECT_EQ(e.Height(), INT_MAX);
 }
 
 TEST_F(CtrlDBEquationTest, ThePropertyBlockReadsBackWhatWasWritten) {

@@ -538,7 +538,8 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
-  // Decodes an image from the stream's current position to its end (PNG, JPEG, GIF, BMP, TIFF, ...).
+  // Decodes an image from the stream's current position to its end (PNG, JPEG, GIF, BMP, TIFF, ...);
+  // metafile bytes give a Metafile.
   // The owning form keeps the stream alive with the image (and frees it on failure); the borrowing form
   // reads it and leaves it to the caller. Null when the bytes are no image the layer can decode.
   static std::unique_ptr<Image> FromStream(std::unique_ptr<TStream> stream, Status* status = nullptr);
@@ -615,6 +616,53 @@ class Bitmap : public Image {
  protected:
   Bitmap();
   friend class Image;
+};
+
+// ---- Metafiles ----
+
+struct MetafileHeader {
+  MetafileType Type = MetafileTypeInvalid;
+  unsigned Size = 0;  // bytes of the file
+  REAL DpiX = 96;     // the metafile's device units per inch
+  REAL DpiY = 96;
+  // The frame that is mapped onto a destination, in the metafile's device units.
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  bool IsWmf() const { return Type == MetafileTypeWmf || Type == MetafileTypeWmfPlaceable; }
+  bool IsEmf() const { return Type == MetafileTypeEmf || Type == MetafileTypeEmfPlusDual; }
+};
+
+// What the last drawing of a metafile met: the records taken (the header and the end record too), those
+// skipped (comments, the own-format records of dual files and records the player does not draw), and
+// whether a damaged record ended playback before the end.
+struct MetafilePlayInfo {
+  int Records = 0;
+  int Skipped = 0;
+  bool Faulted = false;
+};
+
+// A vector picture: an enhanced metafile (of a dual file, its plain records) or a Windows metafile with or
+// without its placeable header. It keeps its own copy of the bytes it is made from. Drawn into a rectangle
+// it plays its records with its frame mapped onto the rectangle and clipped to it; its pixel size is the
+// frame's at 96 dots per inch. Bytes that are no metafile leave it empty, with the status
+// UnknownImageFormat (InvalidParameter for no bytes), and drawing it fails.
+class Metafile : public Image {
+ public:
+  // Reads the stream from its position to its end; the stream stays the caller's.
+  explicit Metafile(TStream* stream);
+  explicit Metafile(const QByteArray& bytes);
+  ~Metafile() override;
+  Image* Clone() const override;
+
+  Status GetMetafileHeader(MetafileHeader* header) const;
+  MetafilePlayInfo LastPlayInfo() const;
+  // Whether the bytes start like a metafile (which Image::FromStream then makes of them).
+  static bool IsMetafileData(const QByteArray& bytes);
+
+ private:
+  void Load(const QByteArray& bytes);
 };
 
 // ---- Graphics ----
