@@ -2,7 +2,10 @@
 
 #include "common/TextFont.h"
 #include "page/CtrlButton.h"
+#include "common/Background.h"
+#include "page/CtrlCommon.h"
 #include "page/CtrlLabel.h"
+#include "page/CtrlStyles.h"
 
 namespace {
 
@@ -72,6 +75,26 @@ LRESULT TWndEditDialog::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
       return reinterpret_cast<LRESULT>(FEditBrush);
     default: return TWndContainer::WndProc(hwnd, msg, wParam, lParam);
   }
+}
+
+void TWndEditDialog::ApplyStyle(TStyleInputDialog* style) {
+  if (style == nullptr) return;
+  TBackground* background = Background();
+  background->LoadImage(SkinPackage, style->BackgImage);
+  background->SetBackMode(3);
+  background->SetBackInfo(style->BackInfo);
+  const int w = Width();
+  const int h = Height();
+  const TRect& client = style->BackInfo.ClRect;
+  FClose->MoveTo(w - FClose->Width() - 12, style->TitlePos.Y);
+  FCancel->MoveTo(w - client.Right - FCancel->Width(), h - client.Bottom - FCancel->Height());
+  FAccept->MoveTo(w - client.Right - FAccept->Width() - FCancel->Width() - 12, h - client.Bottom - FAccept->Height());
+  FTitle->SetAutoSize(false);
+  FTitle->SetAntiAlias(true);
+  FTitle->SetSingleLine(true);
+  if (style->TitleFont) FTitle->SetFont(style->TitleFont.get());
+  FTitle->MoveTo(style->TitlePos.X, style->TitlePos.Y);
+  FTitle->Resize(FClose->Left() - FTitle->Left() - 4, 16);
 }
 
 void TWndEditDialog::SetEditText(HWND edit, const QString& text) {

@@ -12,6 +12,7 @@
 
 class TCtrlButton;
 class TCtrlLabel;
+class TStyleInputDialog;
 
 constexpr COLORREF kEditDialogEditColor = 0xE6E6E6;
 
@@ -26,6 +27,9 @@ class TWndEditDialog : public TWndContainer {
   bool Show(bool visible) override;
   void HandleCommand(TActionBase* action) override;
   LRESULT WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The skin's frame, and the title and the buttons placed in it: cancel in the bottom right corner of the
+  // frame's client area, accept 12 pixels left of it, close 12 pixels from the right edge.
+  virtual void ApplyStyle(TStyleInputDialog* style);
 
   // Puts the text into a native edit and selects all of it.
   static void SetEditText(HWND edit, const QString& text);

@@ -1,7 +1,9 @@
 #include "shell/WndIdxDiccion.h"
 
 #include "page/CtrlCommon.h"
+#include "common/TextFont.h"
 #include "page/CtrlEdit.h"
+#include "page/CtrlStyles.h"
 #include "page/CtrlLabel.h"
 #include "page/CtrlPanel.h"
 #include "page/ListIndex.h"
@@ -34,6 +36,36 @@ void TWndIdxDiccion::LoadRows(intptr_t) {
   FFolded.reserve(static_cast<size_t>(FWords->Count()));
   for (int i = 0; i < FWords->Count(); ++i) FFolded.push_back(FoldSearchText(FWords->Get(i)));
   BuildDictionaryIndexRows(*FWords, *Rows());
+  Resize(Width(), Height());
+}
+
+void TWndIdxDiccion::ApplyStyle(TStyleBookIndex* style) {
+  TWndIndexer::ApplyStyle(style);
+  if (auto* dictionary = dynamic_cast<TStyleDictIndex*>(style)) {
+    FSearchPanel->SetShadowSize(0);
+    FSearchPanel->SetFillMode(0);
+    FSearchPanel->SetBrdSize(dictionary->PanelBrdSize);
+    FSearchPanel->SetBorderColor(dictionary->PanelBorder);
+    FSearchPanel->SetBackground(dictionary->PanelColor);
+    FSearchLabel->SetAutoSize(true);
+    FSearchLabel->SetAntiAlias(true);
+    FSearchLabel->SetText(GetLanguageText(QStringLiteral("BtnFind")));
+    TTextFont font(QStringLiteral("Arial narrow"), 13);
+    font.SetBold(true);
+    font.SetColor(dictionary->TextColor);
+    FSearchLabel->SetFont(&font);
+    FSearchLabel->SetLeft(FSearchPanel->Left() + 6);
+    FSearchLabel->SetTop(FSearchPanel->Top() + 6);
+    FSearchLabel->UpdateLayoutNow();
+    TTextFont editFont(FSearchEdit->Font());
+    editFont.SetSize(FSearchLabel->Font()->GetSize());
+    FSearchEdit->SetFont(&editFont);
+    FSearchEdit->SetBackground(dictionary->EditBackgn);
+  }
+  FSearchPanel->SetOwnerWindow(this);
+  FSearchLabel->SetOwnerWindow(this);
+  FSearchEdit->SetOwnerWindow(this);
+  SetFocusedControl(FSearchEdit);
   Resize(Width(), Height());
 }
 

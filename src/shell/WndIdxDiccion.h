@@ -23,6 +23,8 @@ class TWndIdxDiccion : public TWndIndexer {
   QString GetClassName() const override;
 
   void LoadRows(intptr_t parameter) override;
+  // The base look, and with the dictionary's style the search panel, label and edit.
+  void ApplyStyle(TStyleBookIndex* style) override;
   void Resize(int width, int height) override;
   void KeyPress(QChar key) override;
   void KeyDown(WORD& key) override;

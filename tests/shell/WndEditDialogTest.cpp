@@ -4,6 +4,8 @@
 #include "ShellTestSupport.h"
 
 #include "page/CtrlButton.h"
+#include "page/CtrlLabel.h"
+#include "page/CtrlStyles.h"
 #include "platform/win32/WindowQt.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,9 @@ class WndEditDialogTest : public testing::Test {
     SetManualTimerClock(true);
     auto strip = ctrltest::Bands(20, {{20, 0xFF808080}, {20, 0xFFA0A0A0}, {20, 0xFF606060}, {20, 0xFFC0C0C0}}, true);
     package.Add(QStringLiteral("DlgCerrar.png"), strip.get());
+    auto wide = ctrltest::Bands(24, {{60, 0xFF808080}, {60, 0xFFA0A0A0}, {60, 0xFF606060}, {60, 0xFFC0C0C0}}, true);
+    package.Add(QStringLiteral("DlgAceptar.png"), wide.get());
+    package.Add(QStringLiteral("DlgCancelar.png"), wide.get());
     files = package.Open();
     skin = std::make_unique<ctrltest::SkinScope>(files.get());
     parent = new shelltest::RecordingParent;
@@ -104,6 +109,22 @@ TEST_F(WndEditDialogTest, NativeEditsAreLightGreyAndTakeTheirTextSelected) {
   EXPECT_EQ(to, 7u);
   const QImage shot = WidgetOfWindow(edit)->grab().toImage();
   EXPECT_EQ(shot.pixel(190, 12) & 0xFFFFFF, 0xE6E6E6u);
+}
+
+TEST_F(WndEditDialogTest, StylePlacesTheButtonsInTheFrame) {
+  TStyleInputDialog style;
+  style.SetDefaults();  // frame client insets (16, 36, 16, 20), title at (16, 6)
+  dialog->ApplyStyle(&style);
+  EXPECT_EQ(dialog->CloseButton()->Left(), 390 - 20 - 12);
+  EXPECT_EQ(dialog->CloseButton()->Top(), 6);
+  EXPECT_EQ(dialog->CancelButton()->Left(), 390 - 16 - 60);
+  EXPECT_EQ(dialog->CancelButton()->Top(), 300 - 20 - 24);
+  EXPECT_EQ(dialog->AcceptButton()->Left(), 390 - 16 - 60 - 60 - 12);
+  EXPECT_EQ(dialog->AcceptButton()->Top(), dialog->CancelButton()->Top());
+  EXPECT_EQ(dialog->TitleLabel()->Left(), 16);
+  EXPECT_EQ(dialog->TitleLabel()->Width(), dialog->CloseButton()->Left() - 16 - 4);
+  EXPECT_EQ(dialog->TitleLabel()->Height(), 16);
+  EXPECT_EQ(dialog->Background()->GetBackMode(), 3);
 }
 
 }  // namespace

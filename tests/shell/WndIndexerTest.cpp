@@ -2,7 +2,9 @@
 
 #include "ShellTestSupport.h"
 
+#include "page/CtrlStyles.h"
 #include "page/ListIndex.h"
+#include "page/CtrlCommon.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/WindowQt.h"
 #include "shell/WndScrollBar.h"
@@ -240,6 +242,31 @@ TEST_F(WndIndexerTest, SectionNavigation) {
   panel->GetSectionNames(previous, next, number, current);
   EXPECT_EQ(current, QString::fromUtf8("Sección"));
   EXPECT_EQ(number, 0);
+}
+
+TEST_F(WndIndexerTest, StyleGivesColoursStepsAndTheFramesNarrowestWidth) {
+  TStyleBookIndex style;
+  style.NormalColor = 0x112233;
+  style.SelectColor = 0x445566;
+  style.ShadowColor = 0x778899;
+  style.ClientRect = TRect{6, 30, 8, 10};
+  style.BackInfo.SizeLT = TSize{120, 10};
+  style.BackInfo.SizeRT = TSize{110, 10};  // the frame cannot be narrower than 230
+  panel->ApplyStyle(&style);
+  EXPECT_EQ(panel->MinWidth(), 230);
+  EXPECT_EQ(panel->Width(), 230);  // widened to it
+  EXPECT_EQ(panel->MaxWidth(), 512);
+  EXPECT_NE(panel->HorzBar()->Horizontal(), 0);
+  EXPECT_EQ(panel->HorzBar()->LineStep(), 8);
+  EXPECT_EQ(panel->HorzBar()->BigStep(), 24);
+  EXPECT_EQ(panel->VertBar()->BigStep(), 10);
+  EXPECT_EQ(panel->VertBar()->LineStep(), 1);
+  Gdiplus::Color c;
+  panel->PaintInfo()->SelectBrush->GetColor(&c);
+  EXPECT_EQ(c.GetValue(), 0xFF665544u);  // the colour 0x00BBGGRR as opaque ARGB
+  // Without the skin's logo the margins are the style's client rectangle.
+  EXPECT_EQ(panel->Margins(), (TRect{6, 30, 8, 10}));
+  EXPECT_EQ(panel->HeaderImage(), nullptr);
 }
 
 }  // namespace
