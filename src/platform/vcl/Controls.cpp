@@ -96,6 +96,8 @@ void TWinControl::SetParent(TWinControl* parent) {
     HWND parentHandle = ParentHandle();
     if (parentHandle != nullptr) ::SetParent(FHandle, parentHandle);
     else DestroyHandle();
+  } else if (FVisible && FParent != nullptr && FParent->HandleAllocated()) {
+    Handle();  // a visible control shows inside a parent that is on screen
   }
 }
 
@@ -141,6 +143,9 @@ HWND TWinControl::Handle() {
   }
   CreateWnd();
   if (FHandle != nullptr && FVisible) ShowWindow(FHandle, SW_SHOWNA);
+  // The visible children come on screen with their parent.
+  for (size_t i = 0; FHandle != nullptr && i < FControls.size(); ++i)
+    if (FControls[i]->FVisible) FControls[i]->Handle();
   return FHandle;
 }
 
@@ -215,6 +220,7 @@ void TWinControl::SetVisible(bool visible) {
   if (visible == FVisible) return;
   FVisible = visible;
   if (FHandle != nullptr) ShowWindow(FHandle, visible ? SW_SHOWNA : SW_HIDE);
+  else if (visible && FParent != nullptr && FParent->HandleAllocated()) Handle();
 }
 
 void TWinControl::SetEnabled(bool enabled) {
