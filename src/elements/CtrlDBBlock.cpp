@@ -34,8 +34,8 @@ TCtrlDBBlock::TCtrlDBBlock(int elementType)
       FPanel(std::make_unique<TCtrlMarco>()),
       FArrow(std::make_unique<TDrawArrow>()) {
   FPanel->SetPaintClient(true);
-  FWidth = 180;
-  FHeight = 64;
+  SetWidth(180);
+  SetHeight(64);
   SetLayerMask(clLayerBottom | clLayerMiddle | clLayerTop);
   UpdateFormat();
 }
@@ -183,11 +183,11 @@ bool TCtrlDBBlock::Attach(TComponent* owner, TWinControl* host) {
 void TCtrlDBBlock::UpdateLayout(Graphics*) {
   Image* picture = FPanel->GetPicture();
   if (picture != nullptr && !FPanel->GetStretch()) {
-    FWidth = static_cast<int>(picture->GetWidth());
-    FHeight = static_cast<int>(picture->GetHeight());
+    SetWidth(static_cast<int>(picture->GetWidth()));
+    SetHeight(static_cast<int>(picture->GetHeight()));
   } else {
-    FWidth = std::max(FWidth, 2 * FBrdSize);
-    FHeight = std::max(FHeight, 2 * FBrdSize);
+    SetWidth(std::max(FWidth, 2 * FBrdSize));
+    SetHeight(std::max(FHeight, 2 * FBrdSize));
   }
   SetChanged(false);
 }

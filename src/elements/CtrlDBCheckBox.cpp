@@ -70,8 +70,8 @@ void TCtrlDBCheckBox::UpdateLayout(Graphics* g) {
   Image* picture = Picture();
   const int frameWidth = picture != nullptr ? static_cast<int>(picture->GetWidth()) / 4 : 0;
   const int pictureHeight = picture != nullptr ? static_cast<int>(picture->GetHeight()) : 0;
-  FWidth = frameWidth + FTextWidth + 8;
-  FHeight = std::max(pictureHeight, FTextHeight);
+  SetWidth(frameWidth + FTextWidth + 8);
+  SetHeight(std::max(pictureHeight, FTextHeight));
   TCtrlDBTestObj::UpdateLayout(g);
 }
 

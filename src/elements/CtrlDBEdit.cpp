@@ -59,8 +59,8 @@ QString DecodeValueLines(const QString& text) {
 TCtrlDBComboBox::TCtrlDBComboBox() : TCtrlDBTestObj(14) {
   SetBrdSize(0);
   SetBackground(clWindow);
-  FWidth = 60;
-  FHeight = 24;
+  SetWidth(60);
+  SetHeight(24);
 }
 
 TCtrlDBComboBox::~TCtrlDBComboBox() = default;
@@ -158,8 +158,8 @@ void TCtrlDBComboBox::ClearAnswer() {
 TCtrlDBEdit::TCtrlDBEdit() : TCtrlDBTestObj(12) {
   SetBackground(clWindow);
   SetBrdSize(0);
-  FWidth = 96;
-  FHeight = 25;
+  SetWidth(96);
+  SetHeight(25);
 }
 
 TCtrlDBEdit::~TCtrlDBEdit() = default;
@@ -284,8 +284,8 @@ void TCtrlDBEdit::PaintOffscreen(Graphics* g, int originX, int originY, uint16_t
 TCtrlDBMemo::TCtrlDBMemo() : TCtrlDBTestObj(35) {
   SetBackground(clWindow);
   SetBrdSize(0);
-  FWidth = 280;
-  FHeight = 88;
+  SetWidth(280);
+  SetHeight(88);
 }
 
 QString TCtrlDBMemo::GetClassName() const { return QStringLiteral("TCtrlDBMemo"); }

@@ -108,11 +108,11 @@ bool TCtrlDBGeoPlane::Attach(TComponent* owner, TWinControl* host) {
 
 void TCtrlDBGeoPlane::UpdateLayout(Graphics* g) {
   const int w = FPointSize + FCols * FCellSize;
-  FWidth = w;
-  FHeight = FPointSize + FRows * FCellSize;
+  SetWidth(w);
+  SetHeight(FPointSize + FRows * FCellSize);
   if (!FReadOnly) {
     FButtonsLeft = w + 4;
-    FWidth = w + 16;
+    SetWidth(w + 16);
   }
   TCtrlDBTestObj::UpdateLayout(g);
 }

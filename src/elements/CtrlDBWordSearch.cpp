@@ -66,7 +66,7 @@ void TCtrlDBWordSearch::SetText(const QString& text) {
 }
 
 void TCtrlDBWordSearch::SetWords(const TStrings& words) {
-  FWords.Assign(words);
+  FWords.Assign(words);  // itself: only the found words go
   FCurrent = nullptr;
   FSelections->Clear(true);
 }
@@ -136,8 +136,8 @@ TPoint TCtrlDBWordSearch::CellCentre(int row, int col) const {
 }
 
 void TCtrlDBWordSearch::UpdateLayout(Graphics* g) {
-  FWidth = (FCellSize - 1) * FCols + (FCols - 1) * FSpacing + 1;
-  FHeight = (FCellSize - 1) * FRows + (FRows - 1) * FSpacing + 1;
+  SetWidth((FCellSize - 1) * FCols + (FCols - 1) * FSpacing + 1);
+  SetHeight((FCellSize - 1) * FRows + (FRows - 1) * FSpacing + 1);
   TCtrlDBTestObj::UpdateLayout(g);
 }
 
