@@ -4,25 +4,27 @@
 
 using namespace Gdiplus;
 
-// ---- Puzzle A ------------------------------------------------------------------------------------------
+// ---- Grid ----------------------------------------------------------------------------------------------
 
-TCtrlDBPuzzleA::TCtrlDBPuzzleA() : TCtrlDBTestObj(30) {}
-
-TCtrlDBPuzzleA::~TCtrlDBPuzzleA() = default;
-
-QString TCtrlDBPuzzleA::GetClassName() const { return QStringLiteral("TCtrlDBPuzzleA"); }
-
-void TCtrlDBPuzzleA::SetRows(int value) {
+void TCtrlDBPuzzle::SetRows(int value) {
   if (value == FRows) return;
   FRows = value;
   SetChanged(true);
 }
 
-void TCtrlDBPuzzleA::SetCols(int value) {
+void TCtrlDBPuzzle::SetCols(int value) {
   if (value == FCols) return;
   FCols = value;
   SetChanged(true);
 }
+
+// ---- Puzzle A ------------------------------------------------------------------------------------------
+
+TCtrlDBPuzzleA::TCtrlDBPuzzleA() : TCtrlDBPuzzle(30) {}
+
+TCtrlDBPuzzleA::~TCtrlDBPuzzleA() = default;
+
+QString TCtrlDBPuzzleA::GetClassName() const { return QStringLiteral("TCtrlDBPuzzleA"); }
 
 void TCtrlDBPuzzleA::UpdateLayout(Graphics*) {}
 
@@ -57,7 +59,7 @@ void TCtrlDBPuzzleA::AfterAttach() {
 
 void TCtrlDBPuzzleA::Paint(Graphics* g, int originX, int originY, uint16_t layer) {
   if (FPicture == nullptr) {
-    TCtrlDBTestObj::Paint(g, originX, originY, layer);
+    TCtrlDBPuzzle::Paint(g, originX, originY, layer);
     return;
   }
   if (FPieces.empty()) return;
@@ -72,21 +74,9 @@ void TCtrlDBPuzzleA::Paint(Graphics* g, int originX, int originY, uint16_t layer
 
 // ---- Puzzle B ------------------------------------------------------------------------------------------
 
-TCtrlDBPuzzleB::TCtrlDBPuzzleB() : TCtrlDBTestObj(31) {}
+TCtrlDBPuzzleB::TCtrlDBPuzzleB() : TCtrlDBPuzzle(31) {}
 
 QString TCtrlDBPuzzleB::GetClassName() const { return QStringLiteral("TCtrlDBPuzzleB"); }
-
-void TCtrlDBPuzzleB::SetRows(int value) {
-  if (value == FRows) return;
-  FRows = value;
-  SetChanged(true);
-}
-
-void TCtrlDBPuzzleB::SetCols(int value) {
-  if (value == FCols) return;
-  FCols = value;
-  SetChanged(true);
-}
 
 void TCtrlDBPuzzleB::Paint(Graphics*, int, int, uint16_t) {}
 void TCtrlDBPuzzleB::UpdateLayout(Graphics*) {}

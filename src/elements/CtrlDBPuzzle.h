@@ -13,7 +13,22 @@ namespace Gdiplus {
 class Image;
 }
 
-class TCtrlDBPuzzleA : public TCtrlDBTestObj {
+// The grid both puzzles keep: any value that differs is taken, and the element is laid out again.
+class TCtrlDBPuzzle : public TCtrlDBTestObj {
+ public:
+  using TCtrlDBTestObj::TCtrlDBTestObj;
+
+  int GetRows() const { return FRows; }
+  void SetRows(int value);
+  int GetCols() const { return FCols; }
+  void SetCols(int value);
+
+ protected:
+  int32_t FRows = 4;
+  int32_t FCols = 4;
+};
+
+class TCtrlDBPuzzleA : public TCtrlDBPuzzle {
  public:
   struct TPiece {
     int Index = 0;
@@ -33,25 +48,19 @@ class TCtrlDBPuzzleA : public TCtrlDBTestObj {
   // Cuts the picture anew.
   void AfterAttach() override;
 
-  int GetRows() const { return FRows; }
-  void SetRows(int value);
-  int GetCols() const { return FCols; }
-  void SetCols(int value);
   Gdiplus::Image* GetPicture() const { return FPicture.get(); }
   const std::vector<TPiece>& GetPieces() const { return FPieces; }
   float GetTileWidth() const { return FTileWidth; }
   float GetTileHeight() const { return FTileHeight; }
 
  private:
-  int32_t FRows = 4;
-  int32_t FCols = 4;
   std::unique_ptr<Gdiplus::Image> FPicture;
   std::vector<TPiece> FPieces;
   float FTileWidth = 0;
   float FTileHeight = 0;
 };
 
-class TCtrlDBPuzzleB : public TCtrlDBTestObj {
+class TCtrlDBPuzzleB : public TCtrlDBPuzzle {
  public:
   TCtrlDBPuzzleB();
 
@@ -59,13 +68,4 @@ class TCtrlDBPuzzleB : public TCtrlDBTestObj {
   void Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
   void UpdateLayout(Gdiplus::Graphics* g) override;
   void AfterAttach() override;
-
-  int GetRows() const { return FRows; }
-  void SetRows(int value);
-  int GetCols() const { return FCols; }
-  void SetCols(int value);
-
- private:
-  int32_t FRows = 4;
-  int32_t FCols = 4;
 };

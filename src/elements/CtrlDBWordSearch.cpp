@@ -135,6 +135,17 @@ TPoint TCtrlDBWordSearch::CellCentre(int row, int col) const {
   return TPoint{col * Pitch() + FCellSize / 2, row * Pitch() + FCellSize / 2};
 }
 
+void TCtrlDBWordSearch::PlaceBand(TWordSelected* band, const QString& word, int row1, int col1, int row2,
+                                  int col2) const {
+  band->SetName(word);
+  const TPoint start = CellCentre(row1, col1);
+  const TPoint end = CellCentre(row2, col2);
+  band->X1 = start.X;
+  band->Y1 = start.Y;
+  band->X2 = end.X;
+  band->Y2 = end.Y;
+}
+
 void TCtrlDBWordSearch::UpdateLayout(Graphics* g) {
   SetWidth((FCellSize - 1) * FCols + (FCols - 1) * FSpacing + 1);
   SetHeight((FCellSize - 1) * FRows + (FRows - 1) * FSpacing + 1);
@@ -195,13 +206,7 @@ bool TCtrlDBWordSearch::MouseUp(int x, int y) {
       bool found = false;
       for (int i = FSelections->Count() - 1; i >= 0 && !found; --i) found = FSelections->GetItem(i)->Name() == word;
       if (whole && !found && IsListedWord(word)) {
-        FCurrent->SetName(word);
-        const TPoint start = CellCentre(r1, c1);
-        const TPoint end = CellCentre(r2, c2);
-        FCurrent->X1 = start.X;
-        FCurrent->Y1 = start.Y;
-        FCurrent->X2 = end.X;
-        FCurrent->Y2 = end.Y;
+        PlaceBand(FCurrent, word, r1, c1, r2, c2);
         FCurrent = nullptr;
       }
     }
@@ -257,13 +262,7 @@ void TCtrlDBWordSearch::SelectAllWords() {
     int endCol = 0;
     while (FindNextWord(word, row, col, endRow, endCol)) {
       auto band = std::make_unique<TWordSelected>();
-      band->SetName(word);
-      const TPoint start = CellCentre(row, col);
-      const TPoint end = CellCentre(endRow, endCol);
-      band->X1 = start.X;
-      band->Y1 = start.Y;
-      band->X2 = end.X;
-      band->Y2 = end.Y;
+      PlaceBand(band.get(), word, row, col, endRow, endCol);
       FSelections->Add(std::move(band));
       if (++col >= FCols) {
         col = 0;

@@ -80,6 +80,8 @@ class TCtrlDBWordSearch : public TCtrlDBTestObj {
 
  private:
   TPoint CellCentre(int row, int col) const;
+  // Names the band after the word and runs it from the centre of one cell to the other's.
+  void PlaceBand(TWordSelected* band, const QString& word, int row1, int col1, int row2, int col2) const;
   void UpdateTools();
 
   int32_t FRows = 8;
