@@ -140,6 +140,109 @@ for i, markup in enumerate(PARAGRAPHS):
     for width, flags in ((1000, 0), (55, 3 | 4), (0, 1)):
         put("paragraph", "p%02d-w%d" % (i, width), struct.pack("<HBB", width, flags, 2) + markup.encode("utf-8"))
 
+EQUATIONS = [
+    "='a''0'", "'a''b'", "d'1''22'", "+r'a''2'''r'b''2'''", "='x'd '-b' g'+-'q#2-r'b''2'''*#4 'a''c'*#2'a'",
+    "s'n''1''k'", "i'b''a''x'", "l'x'g'infinito'd#1'x'", "c#0m#2#2'a''b''c''d'", "c#2m#3#1#1#2#3",
+    "pu#4'x'", "u#0'v'", "f'sen'g'alfa'", "c#1 'x''y'", "m#0#3", "#007", "c#3'x'", "'abc",
+]
+for i, markup in enumerate(EQUATIONS):
+    put("equation", "e%02d" % i, bytes([9]) + markup.encode("latin-1"))
+
+
+# Metafiles: a few records of each kind, laid out as the format documentation's record tables give them.
+def emf(records, handles=8):
+    body = b"".join(struct.pack("<II", t, 8 + len(p)) + p for t, p in records + [(14, struct.pack("<3I", 0, 16, 20))])
+    header = struct.pack("<II4i4iIIIIHHIII4i", 1, 88, 0, 0, 95, 47, 0, 0, 2540, 1270, 0x464D4520, 0x10000,
+                         88 + len(body), len(records) + 2, handles, 0, 0, 0, 0, 960, 960, 254, 254)
+    return header + body
+
+
+def ints(*values):
+    return struct.pack("<%di" % len(values), *values)
+
+
+def font_w(index, height, face):
+    return struct.pack("<I5i8B", index, height, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0) + face.encode("utf-16-le").ljust(64, b"\0")
+
+
+def text_w(x, y, text):
+    fields = ints(0, 0, 0, 0, 1) + struct.pack("<ff", 0, 0) + ints(x, y, len(text), 80, 4, 0, 0, 90, 40, 0, 0)
+    return fields + text.encode("utf-16-le").ljust((len(text) * 2 + 3) // 4 * 4, b"\0")
+
+
+dib = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 3780, 3780, 0, 0) + b"\xff\xff\xff\x00\x00\xff\x00\x00" \
+    + b"\x00\x00\xff\x00\xff\x00\x00\x00"
+put("metafile", "emf-shapes", emf([
+    (39, ints(1, 0, 0x0000FF, 0)), (37, ints(1)), (38, ints(2, 0, 3, 0, 0xFF0000)), (37, ints(2)),
+    (43, ints(10, 10, 40, 30)), (42, ints(50, 4, 90, 44)), (44, ints(5, 5, 30, 30, 8, 8)),
+    (45, ints(0, 0, 40, 40, 40, 20, 20, 0)), (47, ints(0, 0, 40, 40, 40, 20, 20, 0)),
+    (87, ints(0, 0, 0, 0, 3) + struct.pack("<6h", 0, 0, 50, 20, 90, 0)),
+    (91, ints(0, 0, 0, 0, 2, 6, 3, 3) + struct.pack("<12h", 0, 0, 9, 0, 9, 9, 20, 20, 30, 20, 30, 30)),
+    (33, b""), (30, ints(0, 0, 48, 48)), (17, ints(8)), (9, ints(10, 10)), (11, ints(96, 48)),
+    (34, ints(-1)), (59, b""), (27, ints(0, 0)), (54, ints(90, 40)), (54, ints(0, 40)), (61, b""), (60, b""),
+    (63, ints(0, 0, 0, 0)), (35, struct.pack("<6f", 1, 0.2, 0, 1, 3, 4)),
+    (75, ints(48, 1) + ints(32, 1, 2, 32, 0, 0, 96, 48) + ints(0, 0, 20, 20) + ints(40, 0, 60, 20)),
+]))
+put("metafile", "emf-text-dib", emf([
+    (82, font_w(1, -12, "Arial")), (37, ints(1)), (24, ints(0)), (22, ints(24)), (84, text_w(5, 20, "Hola"))
+    , (81, ints(0, 0, 0, 0, 48, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 48, 48) + dib),
+    (70, ints(8) + b"EMF+\x01\x40\x01\x00"),
+]))
+
+
+def wmf(records, placeable=True, objects=8):
+    body = b"".join(struct.pack("<IH", 3 + len(p) // 2, f) + p for f, p in records + [(0, b"")])
+    header = struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(body) // 2, objects, 64, 0)
+    out = header + body
+    if placeable:
+        pre = struct.pack("<IH4hHI", 0x9AC6CDD7, 0, 0, 0, 96, 48, 96, 0)
+        checksum = 0
+        for i in range(10):
+            checksum ^= struct.unpack_from("<H", pre, i * 2)[0]
+        out = pre + struct.pack("<H", checksum) + out
+    return out
+
+
+def words(*values):
+    return struct.pack("<%dh" % len(values), *values)
+
+
+put("metafile", "wmf-shapes", wmf([
+    (0x02FC, struct.pack("<HIH", 0, 0x0000FF, 0)), (0x012D, words(0)), (0x02FA, struct.pack("<HhhI", 0, 2, 0, 0xFF0000)),
+    (0x012D, words(1)), (0x041B, words(30, 40, 10, 10)), (0x0418, words(44, 90, 4, 50)),
+    (0x0325, words(3, 0, 0, 50, 20, 90, 0)), (0x0538, words(2, 3, 3, 0, 0, 9, 0, 9, 9, 20, 20, 30, 20, 30, 30)),
+    (0x0817, words(20, 40, 0, 20, 40, 40, 0, 0)), (0x001E, b""), (0x0416, words(48, 48, 0, 0)), (0x0127, words(-1)),
+    (0x02FB, words(-12, 0, 0, 0, 400) + b"\0\0\0\0\0\0\0\0Arial\0"), (0x012D, words(2)), (0x0521, words(4) + b"Hola" + words(20, 5)),
+    (0x0F43, struct.pack("<IH8h", 0x00CC0020, 0, 2, 2, 0, 0, 48, 48, 0, 48) + dib),
+    (0x06FF, words(0, 6, 0, 0, 40, 1, 0, 0, 0, 20, 20) + words(2, 0, 20, 0, 20, 2)), (0x012C, words(3)),
+]))
+put("metafile", "wmf-plain", wmf([(0x0103, words(8)), (0x020B, words(0, 0)), (0x020C, words(480, 960)),
+                                  (0x041B, words(480, 960, 240, 480))], placeable=False))
+
+
+# Control property blocks: the class index (as in fuzz/ControlPaintFuzz.cpp), the placement (left, top,
+# width, height) and the block's body in UTF-8.
+CONTROLS = [
+    (0, "Type=0\nBorderSize=3\nShadowSize=4\nClientRect=8,8,8,8\nClientColor=$00FF0000\nPaintClient=1\n[End]\n"),
+    (0, "Type=1\nBorderSize=1\nGradColor1=$000000FF\nGradDirect=2\nAntiAlias=1\n[End]\n"),
+    (0, "Type=3\nClientRect=2,2,2,2\n[TBufferObject:ImageFile]\nSize=0\n[End]\n[End]\n"),
+    (1, "BrdSize=2\nFillMode=1\nGradColor1=$00FF00FF\nCaption=Hola\nVertAlign=1\nHorzAlign=2\n"
+        "[TFontObject]\nFontName=Arial\nSize=12\n[End]\n[End]\n"),
+    (2, "Text=Una etiqueta\nAutoSize=1\nBrdSize=3\nSingleLine=1\nHorzAlign=1\n[End]\n"),
+    (3, "NumCols=2\nColWidth=30,40\n[TListObject:TableRows]\n[TCtrlTableRow]\nHeight=18\n"
+        "[TListObject:TableCells]\n[TCtrlTableCell]\nText=<B>a<b>\nColSpan=2\nMargins=1,2,3,4\n[End]\n"
+        "[End]\n[End]\n[End]\n[End]\n"),
+    (4, "Text=<A r>derecha <B>negrita<b>\nRowPoints=2\n[TTextFont]\nFace=Tahoma\nSize=11\n[End]\n[End]\n"),
+    (6, "Anchors=15\nPosLT=1,2\nPosRB=3,4\nDimen=50,20\nBrdSize=2\nBiDiMode=1\n[End]\n"),
+    (7, "Text=Etiqueta\nBorders=1,2,3,4\nBorderWidth0=2\nAutoSize=1\nBackColor0=$00FF0000\nBackTrans0=0\n"
+        "HorzOffset0=1\nVertOffset0=1\n[End]\n"),
+    (9, "<P 2><A c>centro <T 3>item <G alfa> <E 1 2 3>"),
+    (11, "NumCols=1\nColWidth=50\n[TListObject]\n[TCtrlTableRow]\nHeight=20\n[End]\n[End]\n[End]\n"),
+]
+for i, (cls, body) in enumerate(CONTROLS):
+    for j, place in enumerate(((5, 5, 30, 20), (-10, 2, 100, 60), (0, 0, 0, 0))):
+        put("control_paint", "c%02d-%d" % (i, j), bytes([cls]) + struct.pack("<4i", *place) + body.encode("utf-8"))
+
 
 # Dictionaries (libFuzzer -dict=): the tags of the paragraph markup and the lines of project text.
 def dictionary(name, words):
@@ -157,3 +260,14 @@ dictionary("project_text", [utf16(t) for t in [
     "[End]\n", "[TListObject]\n", "[TListObject:", "[TBufferObject]\n", "[TStringsObject]\n", "[TFontObject]\n",
     "[TCtrlDBGeoLine]\n", "[Buffer]\n", "[Strings]\n", "[Font]\n", "Size=", "Data=", "String=", "FontName=",
     "Charset=", "Color=", "Style=$", "Pitch=", "CoordX1=", "CoordY2=", "Name=", "   ", "\x01", "\x02", "]"]])
+dictionary("equation", [t.encode("latin-1") for t in [
+    "'", "''", "#", "#0", "#1", "#2", " ", "+", "-", "*", "=", "f'", "d", "q", "r", "u#", "p", "c#0", "c#1", "c#2",
+    "l", "s", "i", "m#", "g'alfa'", "g'ALFA'", "g'infinito'", "g'+-'", "'x'"]])
+dictionary("control_paint", [t.encode("utf-8") for t in [
+    "[End]\n", "[TListObject]\n", "[TCtrlTableRow]\n", "[TCtrlTableCell]\n", "[TFontObject]\n", "[TTextFont]\n",
+    "[TBufferObject:ImageFile]\n", "Anchors=", "PosLT=", "PosRB=", "Dimen=", "BrdSize=", "Background=", "BiDiMode=",
+    "Type=", "BorderSize=", "ShadowSize=", "ClientRect=", "PaintClient=", "Stretch=", "GradDirect=", "FillMode=",
+    "Caption=", "VertAlign=", "HorzAlign=", "Text=", "AutoSize=", "SingleLine=", "ClipRect=", "Borders=",
+    "BorderWidth0=", "HorzOffset1=", "VertOffset2=", "NumCols=", "ColWidth=", "Height=", "ColSpan=", "RowSpan=",
+    "Margins=", "HorzMerge=", "VertMerge=", "RowPoints=", "Size=", "Face=", "2147483647", "-2147483648",
+    "2000000000", "$7FFFFFFF", "$80000000", "\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\n", ","]])

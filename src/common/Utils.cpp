@@ -146,6 +146,17 @@ int ShowMessageBoxFmt(int formatId, int captionId, const QString& argument, UINT
   return ShowMessageBox(FormatResText(LoadResString(formatId), argument), LoadResString(captionId), flags);
 }
 
+int ShowMessage(const QString& text) { return ShowMessageBox(text, ApplicationHost().ApplicationTitle(), MB_OK); }
+
+void ShowMessageLater(const QString& text) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) {
+    ShowMessage(text);
+    return;
+  }
+  QMetaObject::invokeMethod(app, [text] { ShowMessage(text); }, Qt::QueuedConnection);
+}
+
 QString FormatResText(const QString& format, const QString& argument) {
   QString result;
   result.reserve(format.size() + argument.size());

@@ -65,6 +65,13 @@ int ShowMessageBoxRes(int textId, int captionId, UINT flags);
 // The text is the resource string of formatId with its "%s" replaced by the argument.
 int ShowMessageBoxFmt(int formatId, int captionId, const QString& argument, UINT flags);
 
+// The class library's plain message: the text with the application's title as caption and an OK button.
+int ShowMessage(const QString& text);
+// ShowMessage from the user-interface thread's event loop, once the message being handled now has ended
+// (a paint, inside which a modal box would let the next paint run nested); at once without an application
+// object.
+void ShowMessageLater(const QString& text);
+
 // Replaces each "%s" of a resource-style format with the argument (other text is kept as it is).
 QString FormatResText(const QString& format, const QString& argument);
 

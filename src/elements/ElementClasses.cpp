@@ -4,6 +4,7 @@
 #include "elements/CtrlDBBlock.h"
 #include "elements/CtrlDBCheckBox.h"
 #include "elements/CtrlDBEdit.h"
+#include "elements/CtrlDBEquation.h"
 #include "elements/CtrlDBGeoPlane.h"
 #include "elements/CtrlDBLink.h"
 #include "elements/CtrlDBPuzzle.h"
@@ -30,6 +31,7 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBTooltip"), &Make<TCtrlDBTooltip>);
   RegisterControlClass(QStringLiteral("TCtrlDBReference"), &Make<TCtrlDBReference>);
   RegisterControlClass(QStringLiteral("TCtrlDBTable"), &Make<TCtrlDBTable>);
+  RegisterControlClass(QStringLiteral("TCtrlDBEquation"), &Make<TCtrlDBEquation>);
   // Exercises.
   RegisterControlClass(QStringLiteral("TCtrlDBEdit"), &Make<TCtrlDBEdit>);
   RegisterControlClass(QStringLiteral("TCtrlDBCheckBox"), &Make<TCtrlDBCheckBox>);

@@ -1,5 +1,7 @@
 #include "page/CtrlCommon.h"
 
+#include "page/ElementFiles.h"
+
 #include "common/ListObject.h"
 #include "common/PictureUtils.h"
 #include "common/Utils.h"
@@ -17,7 +19,7 @@ using namespace Gdiplus;
 
 TStyleList* StyleList = nullptr;
 TFileList* SkinPackage = nullptr;
-TLanguage* LanguageTable = nullptr;
+TLanguageTable* LanguageTable = nullptr;
 TMainStyleList* MainStyleList = nullptr;
 
 Image* GeoDotImage1 = nullptr;
@@ -107,6 +109,8 @@ TPageSettings& PageSettings() {
   static TPageSettings settings;
   return settings;
 }
+
+QString GetLanguageText(const QString& key) { return LanguageTable ? LanguageTable->GetText(key) : QString(); }
 
 const QString& SectionSeparator() {
   static const QString separator = QStringLiteral(".");
@@ -198,9 +202,12 @@ void WriteImageBufferObject(TProjectStream* writer, Image* picture, const QStrin
 }
 
 QString GetNumberedDataFilePath(const QString& name, int number) {
+  // Only the file's own name counts: a book's folders, "." and ".." never choose where a file is read.
+  const QString file = ElementFileName(name);
+  if (file.isEmpty()) return QString();
   const QString folder = ExpandExeRelativePath(PageSettings().DataFolder);
-  if (number == 0) return JoinPath(folder, name);
-  return JoinPath(JoinPath(folder, QStringLiteral("%1").arg(number, 8, 10, QChar(u'0'))), name);
+  if (number == 0) return JoinPath(folder, file);
+  return JoinPath(JoinPath(folder, QStringLiteral("%1").arg(number, 8, 10, QChar(u'0'))), file);
 }
 
 void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& font, int vertAlign, TRect rect) {
@@ -213,12 +220,12 @@ void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& f
                                      : horzAlign == 1 ? StringAlignmentCenter : StringAlignmentFar);
   const QString shown = text.left(length);
   RectF measured;
-  g->MeasureString(shown, static_cast<int>(length), &gfont,
-                   RectF(0, 0, static_cast<REAL>(rect.Right - rect.Left), 0), &format, &measured);
+  const REAL width = static_cast<REAL>(int64_t(rect.Right) - rect.Left);
+  g->MeasureString(shown, static_cast<int>(length), &gfont, RectF(0, 0, width, 0), &format, &measured);
   PlaceTextVertically(rect, static_cast<int>(measured.Height), vertAlign);
   g->DrawString(shown, static_cast<int>(length), &gfont,
-                RectF(static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top),
-                      static_cast<REAL>(rect.Right - rect.Left), static_cast<REAL>(rect.Bottom - rect.Top)),
+                RectF(static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top), width,
+                      static_cast<REAL>(int64_t(rect.Bottom) - rect.Top)),
                 &format, &brush);
 }
 
@@ -229,14 +236,15 @@ qsizetype LengthWithoutTrailingBreaks(const QString& text) {
 }
 
 void PlaceTextVertically(TRect& rect, int textHeight, int vertAlign) {
-  const int h = std::min(textHeight, rect.Bottom - rect.Top);
+  // In 64 bits: a box made from stored borders may span more than the pixel range.
+  const int64_t h = std::min<int64_t>(textHeight, int64_t(rect.Bottom) - rect.Top);
   if (vertAlign == 1) {
-    rect.Top += (rect.Bottom - rect.Top - h) / 2;
-    rect.Bottom = rect.Top + h;
+    rect.Top = ClampToInt(rect.Top + (int64_t(rect.Bottom) - rect.Top - h) / 2);
+    rect.Bottom = ClampToInt(rect.Top + h);
   } else if (vertAlign == 2) {
-    rect.Top = rect.Bottom - h;
+    rect.Top = ClampToInt(rect.Bottom - h);
   } else {
-    rect.Bottom = rect.Top + h;
+    rect.Bottom = ClampToInt(rect.Top + h);
   }
 }
 

@@ -23,18 +23,35 @@ class Font;
 }  // namespace Gdiplus
 
 class TFont;
+class TIBSQL;
 class TProjectStream;
 class TStyleList;
 class TFileList;
-class TLanguage;
 class TMainStyleList;
 
+// The interface language table as the page model sees it. The table itself (TLanguage) belongs to the shell,
+// which the page model must not depend on; the shell's table implements this interface.
+class TLanguageTable {
+ public:
+  virtual ~TLanguageTable() = default;
+  // The interface text stored under the key (keys compared with letter case); empty when the key is missing
+  // or names a font. Raises nothing.
+  virtual QString GetText(const QString& key) const = 0;
+  // Fills the table from a statement opened on table `idioma`: the book's XML document in the named blob
+  // column of the current row, else (no row) the built-in texts of the table's language.
+  virtual void LoadFromQuery(TIBSQL& query, const QString& column) = 0;
+};
+
 // The current skin, its picture package, the interface language table and the skin loader. The skin and
-// shell libraries create and replace them; they are null until then.
+// shell libraries create and replace them; they are null until then, except StyleList, which holds an empty
+// default skin from InitControlResources on.
 extern TStyleList* StyleList;
 extern TFileList* SkinPackage;
-extern TLanguage* LanguageTable;
+extern TLanguageTable* LanguageTable;
 extern TMainStyleList* MainStyleList;
+
+// The text of the key in the process-wide language table; empty when there is no table or no such text.
+QString GetLanguageText(const QString& key);
 
 // The pictures that the skin's main style list shares by name with the viewer's forms and elements
 // ("GrpCheckBox.png", "GrpRadioBtn.png", the Flash pictures). The skin loader installs the look-up; without
@@ -78,8 +95,8 @@ void FreeControlResources();
 // How the language table and the skin loader are made. The shell installs the language table's maker and
 // the skin library the skin loader's; without them the acquisition only counts its users.
 struct TLanguageAndStylesMakers {
-  std::function<TLanguage*(int languageId)> CreateLanguage;
-  std::function<void(TLanguage*)> FreeLanguage;
+  std::function<TLanguageTable*(int languageId)> CreateLanguage;
+  std::function<void(TLanguageTable*)> FreeLanguage;
   // Creates the skin loader over the package, selects skin 0 and loads the book's private fonts.
   std::function<TMainStyleList*(const QString& packagePath)> CreateMainStyleList;
   std::function<void(TMainStyleList*)> FreeMainStyleList;
@@ -101,7 +118,8 @@ int LanguageAndStylesUsers();
 void WriteImageBufferObject(TProjectStream* writer, Gdiplus::Image* picture, const QString& name);
 
 // The data folder (made absolute against the program's folder) joined with the number written as eight
-// digits and then the name; number 0 puts the name straight into the data folder.
+// digits and then the name's file part (ElementFileName); number 0 puts the file straight into the data
+// folder. Empty for a name that names no file ("", ".", "..", a trailing separator).
 QString GetNumberedDataFilePath(const QString& name, int number);
 
 // Draws word-wrapped text with a class-library font into a rectangle: horzAlign 0 left, 1 centred, other

@@ -1,5 +1,7 @@
 #include "page/ViewServices.h"
 
+#include "page/CtrlCommon.h"
+
 int TPageViewServices::EditReadingPointDialog(TCtrlOwnerWindow*, QString&, bool) { return mrDialogCancel; }
 
 int TPageViewServices::EditPostitDialog(TCtrlOwnerWindow*, QString&, QString&) { return mrDialogCancel; }
@@ -20,7 +22,9 @@ void TPageViewServices::PaintWindowBackground(Gdiplus::Graphics*, HWND, const TR
 
 void TPageViewServices::ShowToolCursor(int) {}
 
-void TPageViewServices::LoadLanguageFromQuery(TIBSQL&, const QString&) {}
+void TPageViewServices::LoadLanguageFromQuery(TIBSQL& query, const QString& column) {
+  if (LanguageTable) LanguageTable->LoadFromQuery(query, column);
+}
 
 namespace {
 

@@ -103,7 +103,8 @@ class TPageViewServices {
   virtual void PaintWindowBackground(Gdiplus::Graphics* graphics, HWND window, const TRect& rect);
   // Shows the shared cursor of a cursor resource (2012 place a reading point, 2013 place a note).
   virtual void ShowToolCursor(int cursorResource);
-  // Loads the process-wide interface language table from an open statement on table `idioma`.
+  // Loads the process-wide interface language table from an open statement on table `idioma` (the
+  // default hands it to LanguageTable, nothing without one).
   virtual void LoadLanguageFromQuery(TIBSQL& query, const QString& column);
 };
 

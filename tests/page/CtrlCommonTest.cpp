@@ -68,9 +68,9 @@ TEST_F(CtrlCommonTest, LanguageAndStylesAreMadeByTheFirstUserAndFreedByTheLast) 
   TLanguageAndStylesMakers makers;
   makers.CreateLanguage = [&](int id) {
     log.push_back("language " + std::to_string(id));
-    return reinterpret_cast<TLanguage*>(0x10);
+    return reinterpret_cast<TLanguageTable*>(0x10);
   };
-  makers.FreeLanguage = [&](TLanguage*) { log.push_back("free language"); };
+  makers.FreeLanguage = [&](TLanguageTable*) { log.push_back("free language"); };
   makers.CreateMainStyleList = [&](const QString& path) {
     log.push_back("styles " + path.toStdString());
     return reinterpret_cast<TMainStyleList*>(0x20);

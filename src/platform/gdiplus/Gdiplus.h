@@ -359,6 +359,10 @@ class PrivateFontCollection : public FontCollection {
   std::vector<int> FFontIds;
 };
 
+// How the characters of a face's texts are read: as Unicode, in the Symbol encoding, or in the encoding
+// of the arrow face "Wingdings 3" (of which only the right arrow "g" is known).
+enum FontEncoding { FontEncodingUnicode, FontEncodingSymbol, FontEncodingArrows };
+
 class FontFamily {
  public:
   FontFamily();
@@ -385,17 +389,17 @@ class FontFamily {
   uint16_t GetLineSpacing(int style) const;
   Status GetLastStatus() { Status s = FLastStatus; FLastStatus = Ok; return s; }
 
-  // For the implementation: the installed family that draws this one, and whether its text is in the
-  // Symbol encoding.
+  // For the implementation: the installed family that draws this one, and the encoding of its text.
   const QString& RenderFamily() const { return FRenderFamily; }
-  bool IsSymbolEncoded() const { return FSymbol; }
+  FontEncoding GetEncoding() const { return FEncoding; }
+  bool IsSymbolEncoded() const { return FEncoding == FontEncodingSymbol; }
   bool IsPrivate() const { return FPrivate; }
 
  private:
   QString FName;
   QString FRenderFamily;
   bool FValid = false;
-  bool FSymbol = false;
+  FontEncoding FEncoding = FontEncodingUnicode;
   bool FPrivate = false;
   mutable Status FLastStatus = Ok;
 };
@@ -493,6 +497,9 @@ class StringFormat {
 // Maps a text in the Symbol encoding (code points 0x20-0xFF, or 0xF020-0xF0FF) to the Unicode
 // characters it shows; other characters pass unchanged.
 QString SymbolToUnicode(const QString& text);
+// Maps a text in the encoding of the arrow face: "g" (or 0xF067) is the right arrow U+2192; other
+// characters pass unchanged.
+QString ArrowsToUnicode(const QString& text);
 
 // ---- Images ----
 
@@ -531,7 +538,8 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
-  // Decodes an image from the stream's current position to its end (PNG, JPEG, GIF, BMP, TIFF, ...).
+  // Decodes an image from the stream's current position to its end (PNG, JPEG, GIF, BMP, TIFF, ...);
+  // metafile bytes give a Metafile.
   // The owning form keeps the stream alive with the image (and frees it on failure); the borrowing form
   // reads it and leaves it to the caller. Null when the bytes are no image the layer can decode.
   static std::unique_ptr<Image> FromStream(std::unique_ptr<TStream> stream, Status* status = nullptr);
@@ -608,6 +616,53 @@ class Bitmap : public Image {
  protected:
   Bitmap();
   friend class Image;
+};
+
+// ---- Metafiles ----
+
+struct MetafileHeader {
+  MetafileType Type = MetafileTypeInvalid;
+  unsigned Size = 0;  // bytes of the file
+  REAL DpiX = 96;     // the metafile's device units per inch
+  REAL DpiY = 96;
+  // The frame that is mapped onto a destination, in the metafile's device units.
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  bool IsWmf() const { return Type == MetafileTypeWmf || Type == MetafileTypeWmfPlaceable; }
+  bool IsEmf() const { return Type == MetafileTypeEmf || Type == MetafileTypeEmfPlusDual; }
+};
+
+// What the last drawing of a metafile met: the records taken (the header and the end record too), those
+// skipped (comments, the own-format records of dual files and records the player does not draw), and
+// whether a damaged record ended playback before the end.
+struct MetafilePlayInfo {
+  int Records = 0;
+  int Skipped = 0;
+  bool Faulted = false;
+};
+
+// A vector picture: an enhanced metafile (of a dual file, its plain records) or a Windows metafile with or
+// without its placeable header. It keeps its own copy of the bytes it is made from. Drawn into a rectangle
+// it plays its records with its frame mapped onto the rectangle and clipped to it; its pixel size is the
+// frame's at 96 dots per inch. Bytes that are no metafile leave it empty, with the status
+// UnknownImageFormat (InvalidParameter for no bytes), and drawing it fails.
+class Metafile : public Image {
+ public:
+  // Reads the stream from its position to its end; the stream stays the caller's.
+  explicit Metafile(TStream* stream);
+  explicit Metafile(const QByteArray& bytes);
+  ~Metafile() override;
+  Image* Clone() const override;
+
+  Status GetMetafileHeader(MetafileHeader* header) const;
+  MetafilePlayInfo LastPlayInfo() const;
+  // Whether the bytes start like a metafile (which Image::FromStream then makes of them).
+  static bool IsMetafileData(const QByteArray& bytes);
+
+ private:
+  void Load(const QByteArray& bytes);
 };
 
 // ---- Graphics ----

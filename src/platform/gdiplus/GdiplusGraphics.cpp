@@ -755,7 +755,14 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region) {
 
 // ---- Images ----
 
+namespace {
+bool IsMetafile(const Image* image) { return image != nullptr && image->GetData()->metafile != nullptr; }
+
+QPolygonF Box(const RectF& r) { return QPolygonF(QRectF(r.X, r.Y, r.Width, r.Height)); }
+}  // namespace
+
 Status Graphics::DrawImage(Image* image, REAL x, REAL y) {
+  if (IsMetafile(image)) return DrawImage(image, RectF(x, y, REAL(image->GetWidth()), REAL(image->GetHeight())));
   const QImage* px = ImagePixels(image);
   if (px == nullptr) return SetStatus(InvalidParameter);
   return DrawImage(image, RectF(x, y, REAL(px->width()), REAL(px->height())));
@@ -763,6 +770,13 @@ Status Graphics::DrawImage(Image* image, REAL x, REAL y) {
 
 Status Graphics::DrawImage(Image* image, const RectF& dest) {
   VALID_OR_FAIL();
+  if (IsMetafile(image)) {
+    const REAL w = REAL(image->GetWidth()), h = REAL(image->GetHeight());
+    if (w <= 0 || h <= 0 || dest.Width == 0 || dest.Height == 0) return Ok;
+    const QTransform toDest = QTransform::fromScale(dest.Width / w, dest.Height / h) *
+                              QTransform::fromTranslate(dest.X, dest.Y);
+    return SetStatus(PlayMetafile(*FData, image, toDest, Box(dest)));
+  }
   const QImage* px = ImagePixels(image);
   if (px == nullptr) return SetStatus(InvalidParameter);
   FData->painter->drawImage(ToQRectF(dest), *px);
@@ -772,7 +786,7 @@ Status Graphics::DrawImage(Image* image, const RectF& dest) {
 Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, REAL sw, REAL sh, Unit srcUnit) {
   VALID_OR_FAIL();
   const QImage* px = ImagePixels(image);
-  if (px == nullptr) return SetStatus(InvalidParameter);
+  if (px == nullptr && !IsMetafile(image)) return SetStatus(InvalidParameter);
   if (srcUnit != UnitPixel) {
     // Other source units are converted with the image's resolution.
     REAL dpi = image->GetHorizontalResolution();
@@ -781,6 +795,13 @@ Status Graphics::DrawImage(Image* image, const RectF& dest, REAL sx, REAL sy, RE
     sx *= f; sy *= f; sw *= f; sh *= f;
   }
   if (sw <= 0 || sh <= 0 || dest.Width == 0 || dest.Height == 0) return Ok;
+  if (px == nullptr) {
+    // The source rectangle of the picture onto the destination, clipped to it.
+    const QTransform toDest = QTransform::fromTranslate(-sx, -sy) *
+                              QTransform::fromScale(dest.Width / sw, dest.Height / sh) *
+                              QTransform::fromTranslate(dest.X, dest.Y);
+    return SetStatus(PlayMetafile(*FData, image, toDest, Box(dest)));
+  }
   FData->painter->drawImage(ToQRectF(dest), *px, QRectF(sx, sy, sw, sh));
   return Ok;
 }
@@ -791,8 +812,16 @@ Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL sx, REAL sy, REAL 
 
 Status Graphics::DrawImage(Image* image, const PointF* pts, int count) {
   VALID_OR_FAIL();
+  if (pts == nullptr || count != 3) return SetStatus(InvalidParameter);
+  if (IsMetafile(image)) {
+    const REAL w = REAL(image->GetWidth()), h = REAL(image->GetHeight());
+    if (w <= 0 || h <= 0) return Ok;
+    const Matrix m(RectF(0, 0, w, h), pts);
+    const QTransform toWorld = ToQTransform(m);
+    return SetStatus(PlayMetafile(*FData, image, toWorld, toWorld.map(QPolygonF(QRectF(0, 0, w, h)))));
+  }
   const QImage* px = ImagePixels(image);
-  if (px == nullptr || pts == nullptr || count != 3) return SetStatus(InvalidParameter);
+  if (px == nullptr) return SetStatus(InvalidParameter);
   Matrix m(RectF(0, 0, REAL(px->width()), REAL(px->height())), pts);
   QPainter* p = FData->painter;
   p->save();
@@ -884,6 +913,7 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
         fallbackRuns.push_back({int(i), 1});
     }
   }
+  if (font.Family().GetEncoding() == FontEncodingArrows) text = ArrowsToUnicode(text);
   out.text = text;
 
   const int flags = fmt->GetFormatFlags();
@@ -1109,7 +1139,7 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
 
   const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
   const int flags = fmt->GetFormatFlags();
-  if (t.lines != 1 || t.text != text || font->Family().IsSymbolEncoded() ||
+  if (t.lines != 1 || t.text != text || font->Family().GetEncoding() != FontEncodingUnicode ||
       (flags & StringFormatFlagsDirectionRightToLeft) || !(flags & StringFormatFlagsMeasureTrailingSpaces))
     return Ok;
   for (QChar c : text)

@@ -218,6 +218,13 @@ Image::Image() : FData(std::make_unique<Data>()) {}
 Image::~Image() = default;
 
 std::unique_ptr<Image> Image::FromBytes(const QByteArray& bytes, Status* status) {
+  if (Metafile::IsMetafileData(bytes)) {
+    auto picture = std::make_unique<Metafile>(bytes);
+    const Status s = picture->GetLastStatus();
+    if (status) *status = s;
+    if (s != Ok) return nullptr;
+    return picture;
+  }
   return Make(bytes, status);
 }
 
@@ -257,8 +264,14 @@ Image* Image::Clone() const {
   return copy;
 }
 
-unsigned Image::GetWidth() const { return FData->Valid() ? unsigned(FData->Current().width()) : 0; }
-unsigned Image::GetHeight() const { return FData->Valid() ? unsigned(FData->Current().height()) : 0; }
+unsigned Image::GetWidth() const {
+  if (FData->metafile) return unsigned(MetafileSize(*FData).width());
+  return FData->Valid() ? unsigned(FData->Current().width()) : 0;
+}
+unsigned Image::GetHeight() const {
+  if (FData->metafile) return unsigned(MetafileSize(*FData).height());
+  return FData->Valid() ? unsigned(FData->Current().height()) : 0;
+}
 PixelFormat Image::GetPixelFormat() const { return FData->pixelFormat; }
 
 Status Image::GetRawFormat(GUID* format) const {
@@ -268,11 +281,13 @@ Status Image::GetRawFormat(GUID* format) const {
 }
 
 REAL Image::GetHorizontalResolution() const {
+  if (FData->metafile) return MetafileDpi(*FData).first;
   if (!FData->Valid() || FData->Current().dotsPerMeterX() <= 0) return 96;
   return REAL(FData->Current().dotsPerMeterX() * 0.0254);
 }
 
 REAL Image::GetVerticalResolution() const {
+  if (FData->metafile) return MetafileDpi(*FData).second;
   if (!FData->Valid() || FData->Current().dotsPerMeterY() <= 0) return 96;
   return REAL(FData->Current().dotsPerMeterY() * 0.0254);
 }

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 #include <QRectF>
+#include <QSize>
 #include <QTransform>
 
 #include <map>
@@ -20,6 +22,10 @@
 class TStream;
 
 namespace Gdiplus {
+
+namespace metafile {
+struct Document;
+}
 
 inline QColor ToQColor(const Color& c) { return QColor(c.GetR(), c.GetG(), c.GetB(), c.GetA()); }
 inline QRectF ToQRectF(const RectF& r) { return QRectF(r.X, r.Y, r.Width, r.Height); }
@@ -62,6 +68,9 @@ struct Image::Data {
   std::map<PROPID, std::pair<uint16_t, QByteArray>> properties;
   std::unique_ptr<TStream> ownedStream;  // the stream an owning FromStream was given
   uint8_t* externalBits = nullptr;     // memory a bitmap was made over (not owned)
+  // A metafile's parsed bytes, shared by its clones (it has no frames then), and its last playback.
+  std::shared_ptr<const metafile::Document> metafile;
+  MetafilePlayInfo lastPlay;
   QImage& Current() { return frames[activeFrame]; }
   const QImage& Current() const { return frames[activeFrame]; }
   bool Valid() const { return !frames.empty() && !frames[activeFrame].isNull(); }
@@ -109,6 +118,13 @@ struct Graphics::Data {
   void ApplyClip();
   void ApplyTransform();
 };
+
+// A metafile's pixel size at 96 dots per inch and its device resolution.
+QSize MetafileSize(const Image::Data& d);
+std::pair<REAL, REAL> MetafileDpi(const Image::Data& d);
+// Plays the metafile with its picture space (0, 0, width, height) mapped into world units by
+// pictureToWorld, clipped to the world polygon.
+Status PlayMetafile(Graphics::Data& g, Image* image, const QTransform& pictureToWorld, const QPolygonF& clip);
 
 // Font resolution.
 QFont MakeQFont(const Font& font, REAL size, int deviceDpi);

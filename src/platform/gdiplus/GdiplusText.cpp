@@ -11,20 +11,22 @@ namespace Gdiplus {
 namespace {
 
 // Faces that books and skins name, and the installed faces that stand in for them. The first three
-// are metric-compatible, so text measures and wraps as it was laid out.
+// are metric-compatible, so text measures and wraps as it was laid out. "Wingdings 3" is a face of
+// arrows at letter codes; equations draw its arrow "g", which the stand-in shows as the Unicode arrow.
 struct StandIn {
   const char* face;
   const char* family;
-  bool symbol;
+  FontEncoding encoding;
 };
 const StandIn kStandIns[] = {
-    {"Arial", "Liberation Sans", false},
-    {"Arial Narrow", "Liberation Sans Narrow", false},
-    {"Times New Roman", "Liberation Serif", false},
-    {"Courier New", "Liberation Mono", false},
-    {"Symbol", "Standard Symbols PS", true},
-    {"Verdana", "DejaVu Sans", false},
-    {"Tahoma", "DejaVu Sans", false},
+    {"Arial", "Liberation Sans", FontEncodingUnicode},
+    {"Arial Narrow", "Liberation Sans Narrow", FontEncodingUnicode},
+    {"Times New Roman", "Liberation Serif", FontEncodingUnicode},
+    {"Courier New", "Liberation Mono", FontEncodingUnicode},
+    {"Symbol", "Standard Symbols PS", FontEncodingSymbol},
+    {"Verdana", "DejaVu Sans", FontEncodingUnicode},
+    {"Tahoma", "DejaVu Sans", FontEncodingUnicode},
+    {"Wingdings 3", "DejaVu Sans", FontEncodingArrows},
 };
 
 // The installed families, taken before any private font is registered with Qt.
@@ -159,7 +161,7 @@ FontFamily::FontFamily(const QString& name, const FontCollection* collection) : 
   } else if (const StandIn* s = FindStandIn(name); s != nullptr && ListHas(SystemFamilies(), QLatin1String(s->family), &exact)) {
     FValid = true;
     FRenderFamily = exact;
-    FSymbol = s->symbol;
+    FEncoding = s->encoding;
   } else {
     FValid = ListHas(SystemFamilies(), name, &exact);
     FRenderFamily = exact;
@@ -370,6 +372,16 @@ const char16_t kSymbolMap[224] = {
     0, 0x27E9, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0,
 };
 }  // namespace
+
+QString ArrowsToUnicode(const QString& text) {
+  QString out = text;
+  for (QChar& ch : out) {
+    char16_t c = ch.unicode();
+    if (c >= 0xF020 && c <= 0xF0FF) c = char16_t(c - 0xF000);
+    if (c == u'g') ch = QChar(0x2192);
+  }
+  return out;
+}
 
 QString SymbolToUnicode(const QString& text) {
   QString out = text;

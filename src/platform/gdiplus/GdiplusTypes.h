@@ -246,6 +246,16 @@ enum RotateFlipType {
   RotateNoneFlipXY = Rotate180FlipNone,
 };
 
+// The kinds of metafile (Metafile::GetMetafileHeader).
+enum MetafileType {
+  MetafileTypeInvalid = 0,
+  MetafileTypeWmf = 1,
+  MetafileTypeWmfPlaceable = 2,
+  MetafileTypeEmf = 3,
+  MetafileTypeEmfPlusOnly = 4,
+  MetafileTypeEmfPlusDual = 5,
+};
+
 enum ImageLockMode {
   ImageLockModeRead = 1,
   ImageLockModeWrite = 2,
@@ -303,6 +313,8 @@ extern const GUID ImageFormatJPEG;
 extern const GUID ImageFormatGIF;
 extern const GUID ImageFormatPNG;
 extern const GUID ImageFormatTIFF;
+extern const GUID ImageFormatEMF;
+extern const GUID ImageFormatWMF;
 
 class Color {
  public:

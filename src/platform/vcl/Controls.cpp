@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -14,6 +15,12 @@ void RegisterControlClass(WNDPROC proc) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.lpszClassName = kControlClass;
   RegisterClassExW(&wc);
+}
+
+// The controls by their native windows (user-interface thread).
+std::unordered_map<HWND, TWinControl*>& ControlsByWindow() {
+  static std::unordered_map<HWND, TWinControl*> map;
+  return map;
 }
 
 // Shift, Ctrl and Alt as of the input being handled.
@@ -96,8 +103,8 @@ void TWinControl::SetParent(TWinControl* parent) {
     HWND parentHandle = ParentHandle();
     if (parentHandle != nullptr) ::SetParent(FHandle, parentHandle);
     else DestroyHandle();
-  } else if (FVisible && FParent != nullptr && FParent->HandleAllocated()) {
-    Handle();  // a visible control shows inside a parent that is on screen
+  } else if (FParent != nullptr && FParent->HandleAllocated()) {
+    Handle();
   }
 }
 
@@ -133,6 +140,7 @@ HWND TWinControl::Handle() {
                            params.X, params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr, this);
   FHandle = h;  // null again when creation failed
   if (h == nullptr) return nullptr;
+  ControlsByWindow()[h] = this;
   if (system) {
     // The class's procedure stays the default handler behind this control's.
     FDefWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC));
@@ -142,10 +150,10 @@ HWND TWinControl::Handle() {
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(FFontHandle), 0);
   }
   CreateWnd();
+  // The child controls get their windows with their parent's, as they are shown with it.
+  for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    if (FHandle != nullptr && !child->HandleAllocated()) child->Handle();
   if (FHandle != nullptr && FVisible) ShowWindow(FHandle, SW_SHOWNA);
-  // The visible children come on screen with their parent.
-  for (size_t i = 0; FHandle != nullptr && i < FControls.size(); ++i)
-    if (FControls[i]->FVisible) FControls[i]->Handle();
   return FHandle;
 }
 
@@ -155,6 +163,7 @@ void TWinControl::DestroyHandle() {
   if (FHandle == nullptr) return;
   HWND h = FHandle;
   FHandle = nullptr;
+  ControlsByWindow().erase(h);
   SetWindowLongPtrW(h, GWLP_USERDATA, 0);  // the dying window no longer reaches this object
   DestroyWindow(h);
   FDefWndProc = nullptr;
@@ -274,6 +283,7 @@ LRESULT TWinControl::ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (msg == WM_NCDESTROY) {
     // Destroyed from outside (with its parent window): the control lives on without a window.
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    ControlsByWindow().erase(hwnd);
     if (control->FHandle == hwnd) control->FHandle = nullptr;
     return 0;
   }
@@ -350,14 +360,8 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_KEYDOWN:
     case WM_KEYUP: {
       WORD key = static_cast<WORD>(m.WParam);
-      if (m.Msg == WM_KEYDOWN) {
-        TWinControl* form = this;
-        while (form->FParent != nullptr) form = form->FParent;
-        if (form != this && form->WantsKeyPreview()) form->KeyDown(key, KeyShift());
-        if (key != 0) KeyDown(key, KeyShift());
-      } else {
-        KeyUp(key, KeyShift());
-      }
+      if (m.Msg == WM_KEYDOWN) KeyDown(key, KeyShift());
+      else KeyUp(key, KeyShift());
       if (key != 0) {
         m.WParam = key;
         DefaultHandler(m);
@@ -366,10 +370,7 @@ void TWinControl::WndProc(TMessage& m) {
     }
     case WM_CHAR: {
       QChar ch(static_cast<char16_t>(m.WParam));
-      TWinControl* form = this;
-      while (form->FParent != nullptr) form = form->FParent;
-      if (form != this && form->WantsKeyPreview()) form->KeyPress(ch);
-      if (!ch.isNull()) KeyPress(ch);
+      KeyPress(ch);
       if (!ch.isNull()) {
         m.WParam = ch.unicode();
         DefaultHandler(m);
@@ -378,6 +379,34 @@ void TWinControl::WndProc(TMessage& m) {
     }
     default: DefaultHandler(m); return;
   }
+}
+
+bool TWinControl::DialogKey(WORD key) {
+  for (TWinControl* child : std::vector<TWinControl*>(FControls))
+    if (child->Visible() && child->Enabled() && child->DialogKey(key)) return true;
+  return false;
+}
+
+bool TWinControl::PreviewKey(WORD& key) {
+  TWinControl* form = this;
+  while (form->FParent != nullptr) form = form->FParent;
+  if (form != this && form->WantsKeyPreview()) {
+    form->KeyDown(key, KeyShift());
+    if (key == 0) return true;
+  }
+  return (key == VK_RETURN || key == VK_ESCAPE) && !WantsSpecialKey(key) && form->DialogKey(key);
+}
+
+bool TWinControl::PreviewChar(QChar& ch) {
+  TWinControl* form = this;
+  while (form->FParent != nullptr) form = form->FParent;
+  if (form != this && form->WantsKeyPreview()) form->KeyPress(ch);
+  return ch.isNull();
+}
+
+TWinControl* FindControl(HWND window) {
+  const auto it = ControlsByWindow().find(window);
+  return it == ControlsByWindow().end() ? nullptr : it->second;
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {

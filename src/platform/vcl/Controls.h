@@ -138,9 +138,22 @@ class TWinControl : public TComponent {
   std::function<void(TWinControl* sender, WORD& key, int shift)> OnKeyDown;
   std::function<void(TWinControl* sender, QChar& key)> OnKeyPress;
 
-  // A form that sees the keys of its controls first (its KeyPreview); the key reaches its KeyDown before
-  // the control's, and a key set to 0 there goes no further.
+  // The child controls, in the order they were given this parent (not owned: their owners free them).
+  const std::vector<TWinControl*>& Controls() const { return FControls; }
+
+  // A form that sees the keys of its controls first (its KeyPreview).
   virtual bool WantsKeyPreview() const { return false; }
+  // Enter and Escape that no control took: a control that acts on them (a default or cancel button)
+  // answers true. The base asks its child controls in turn.
+  virtual bool DialogKey(WORD key);
+  // A control that takes Enter or Escape itself (a memo that wants returns): the form's buttons never see
+  // the key then.
+  virtual bool WantsSpecialKey(WORD key) const { return false; }
+  // The key steps of the application's loop for a key message of this control's window: the form's
+  // preview, then the dialog keys. True when the key was used up.
+  bool PreviewKey(WORD& key);
+  // The same for a character message: the form's preview (KeyPress); true when it took the character.
+  bool PreviewChar(QChar& ch);
 
   // The window procedure: maps the messages to the virtual operations below; DefaultHandler gives the
   // platform's default answer.
@@ -190,6 +203,9 @@ class TWinControl : public TComponent {
   HFONT FFontHandle = nullptr;  // owned; in use by the window
   WNDPROC FDefWndProc = nullptr;  // the system class's procedure of a subclassed window
 };
+
+// The control whose native window this is, or null (windows that are not controls' own).
+TWinControl* FindControl(HWND window);
 
 // A windowed control with a scrolling range. The program's views scroll themselves (their hosts own the
 // scroll bars), so automatic scrolling is off unless switched on.

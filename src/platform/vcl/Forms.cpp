@@ -4,6 +4,8 @@
 #include "platform/win32/MessageBox.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 
 #include <algorithm>
@@ -11,10 +13,12 @@
 
 TApplication::TApplication() : FMessageBox(&MessageBoxW) {
   SetPreDispatchHook([this](MSG& msg) {
-    if (!OnMessage) return false;
-    bool handled = false;
-    OnMessage(msg, handled);
-    return handled;
+    if (OnMessage) {
+      bool handled = false;
+      OnMessage(msg, handled);
+      if (handled) return true;
+    }
+    return IsKeyMsg(msg);
   });
   SetWindowExceptionHandler([this](std::exception_ptr error) { HandleException(error); });
 }
@@ -23,6 +27,22 @@ TApplication::~TApplication() {
   FMainForm = nullptr;
   SetPreDispatchHook(nullptr);
   SetWindowExceptionHandler(nullptr);
+}
+
+bool TApplication::IsKeyMsg(MSG& msg) {
+  if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
+  TWinControl* control = FindControl(msg.hwnd);
+  if (control == nullptr) return false;
+  WORD key = static_cast<WORD>(msg.wParam);
+  if (msg.message == WM_CHAR) {
+    QChar ch(static_cast<char16_t>(msg.wParam));
+    if (control->PreviewChar(ch)) return true;
+    msg.wParam = ch.unicode();
+    return false;
+  }
+  if (control->PreviewKey(key)) return true;
+  msg.wParam = key;
+  return false;
 }
 
 bool TApplication::LoadIconFile(const QString& path) {
@@ -122,8 +142,6 @@ void TApplication::BringToFront() {
   if (!FMainForm->Visible()) FMainForm->Show();
   FMainForm->BringToFront();
 }
-
-bool TApplication::SetIcon(const QString& path) { return SetApplicationIcon(path); }
 
 TApplication* Application() {
   static std::unique_ptr<TApplication> instance;
@@ -500,6 +518,16 @@ TMonitor TScreen::MonitorOfWindow(HWND window) const {
   for (const TMonitor& m : Monitors())
     if (m.BoundsRect() == r) return m;
   return PrimaryMonitor();
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  if (cursor == FCursor) return;
+  if (QGuiApplication::instance() != nullptr) {
+    if (FCursor != crDefault) QGuiApplication::restoreOverrideCursor();
+    if (cursor != crDefault)
+      QGuiApplication::setOverrideCursor(QCursor(cursor == crHourGlass ? Qt::WaitCursor : Qt::ArrowCursor));
+  }
+  FCursor = cursor;
 }
 
 TScreen* Screen() {

@@ -50,6 +50,11 @@ class TApplication {
   std::function<void()> OnModalBegin;
   std::function<void()> OnModalEnd;
 
+  // The class library's key steps for a key or character message taken from the queue, after OnMessage:
+  // the form's preview of its controls' keys (KeyPreview) and the dialog keys Enter and Escape (default and
+  // cancel buttons). True when the key was used up.
+  bool IsKeyMsg(MSG& msg);
+
   void HandleException(std::exception_ptr error);
   // Shows the exception's message in an error box (MB_OK | MB_ICONSTOP) captioned with the title. An EAbort
   // is silent.
@@ -84,8 +89,6 @@ class TApplication {
   void Minimize();
   void Restore();
   void BringToFront();
-  // The icon of every window of the program, from a picture file; false when it holds no picture.
-  bool SetIcon(const QString& path);
 
  private:
   bool FTerminated = false;
@@ -255,9 +258,18 @@ struct TMonitor {
   TRect BoundsRect() const { return Bounds(Left, Top, Width, Height); }
 };
 
-// The monitors, asked of the window layer at every call (monitors come and go).
+// Cursor shapes of the class library; crDefault lets each window show its own.
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crHourGlass = -11;
+
+// The monitors, asked of the window layer at every call (monitors come and go), and the cursor that every
+// window of the program shows while it is not crDefault (the hourglass while a long operation runs).
 class TScreen {
  public:
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor cursor);
   std::vector<TMonitor> Monitors() const;
   int MonitorCount() const { return static_cast<int>(Monitors().size()); }
   // The primary monitor (a 1024 x 768 stand-in when no display exists).
@@ -266,6 +278,21 @@ class TScreen {
   TMonitor MonitorOfWindow(HWND window) const;
   int Width() const { return PrimaryMonitor().Width; }
   int Height() const { return PrimaryMonitor().Height; }
+
+ private:
+  TCursor FCursor = crDefault;
 };
 
 TScreen* Screen();
+
+// Shows a cursor for its lifetime, and puts back the one shown before, also when an error passes.
+class TScreenCursorScope {
+ public:
+  explicit TScreenCursorScope(TCursor cursor) : FSaved(Screen()->Cursor()) { Screen()->SetCursor(cursor); }
+  ~TScreenCursorScope() { Screen()->SetCursor(FSaved); }
+  TScreenCursorScope(const TScreenCursorScope&) = delete;
+  TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
+
+ private:
+  TCursor FSaved;
+};

@@ -1,5 +1,21 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/vcl/Forms.h"
+#include "platform/win32/WindowQt.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 #include <algorithm>
 #include <climits>
 
@@ -225,4 +241,431 @@ void TComboBox::WndProc(TMessage& m) {
 
 void TComboBox::Change() {
   if (OnChange) OnChange(this);
+}
+
+namespace {
+
+// The page control's toolkit side: the tab row along the top and a frame around the pages below it.
+class TabPanel : public QWidget {
+ public:
+  TabPanel(int tabHeight, std::function<void()> resized) : FTabHeight(tabHeight), FResized(std::move(resized)) {
+    Tabs = new QTabBar(this);
+    Tabs->setDrawBase(false);
+    Frame = new QWidget(this);
+    Frame->setAutoFillBackground(true);
+  }
+  QTabBar* Tabs;
+  QWidget* Frame;
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    Tabs->setGeometry(0, 0, width(), FTabHeight);
+    Frame->setGeometry(0, FTabHeight, width(), std::max(0, height() - FTabHeight));
+    if (FResized) FResized();
+  }
+
+ private:
+  int FTabHeight;
+  std::function<void()> FResized;
+};
+
+TOpenDialog::TExecuteHook& OpenDialogHook() {
+  static TOpenDialog::TExecuteHook hook;
+  return hook;
+}
+
+}  // namespace
+
+// ---- TWidgetControl ----------------------------------------------------------------------------------
+
+TWidgetControl::TWidgetControl(TComponent* owner) : TWinControl(owner) {}
+
+void TWidgetControl::SetCaption(const QString& caption) {
+  if (caption == FCaption) return;
+  FCaption = caption;
+  if (HandleAllocated()) CaptionChanged();
+}
+
+void TWidgetControl::SetHint(const QString& hint) {
+  FHint = hint;
+  if (!hint.isEmpty()) ShowHint = true;
+  ApplyHint();
+}
+
+void TWidgetControl::CreateWnd() {
+  TWinControl::CreateWnd();
+  HostWidget(Handle(), CreateControl());
+  ApplyHint();
+  ControlMade();
+}
+
+QWidget* TWidgetControl::Control() const {
+  return HandleAllocated() ? HostedWidget(const_cast<TWidgetControl*>(this)->Handle()) : nullptr;
+}
+
+void TWidgetControl::ApplyHint() {
+  if (QWidget* w = Control()) w->setToolTip(ShowHint ? FHint : QString());
+}
+
+// ---- TLabel ------------------------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* owner) : TWidgetControl(owner) {}
+
+QWidget* TLabel::CreateControl() { return new QLabel(Caption()); }
+
+void TLabel::CaptionChanged() {
+  if (auto* w = qobject_cast<QLabel*>(Control())) w->setText(Caption());
+}
+
+// ---- TButton -----------------------------------------------------------------------------------------
+
+TButton::TButton(TComponent* owner) : TWidgetControl(owner) {}
+
+void TButton::SetKind(TBitBtnKind kind) {
+  switch (kind) {
+    case TBitBtnKind::bkOK:
+      ModalResult = mrOk;
+      Default = true;
+      break;
+    case TBitBtnKind::bkCancel:
+      ModalResult = mrCancel;
+      Cancel = true;
+      break;
+    case TBitBtnKind::bkCustom: break;
+  }
+}
+
+QWidget* TButton::CreateControl() {
+  auto* button = new QPushButton(Caption());
+  button->setAutoDefault(false);
+  QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
+  return button;
+}
+
+void TButton::CaptionChanged() {
+  if (auto* w = qobject_cast<QPushButton*>(Control())) w->setText(Caption());
+}
+
+void TButton::Click() {
+  // The click may free the form (and this button) when its handler closes it; read the result first.
+  const int result = ModalResult;
+  TCustomForm* form = GetParentForm(this);
+  if (OnClick) OnClick(this);
+  if (result != mrNone && form != nullptr) form->SetModalResult(result);
+}
+
+bool TButton::DialogKey(WORD key) {
+  if (!Visible() || !Enabled()) return false;
+  if ((key == VK_RETURN && Default) || (key == VK_ESCAPE && Cancel)) {
+    Click();
+    return true;
+  }
+  return false;
+}
+
+// ---- TCheckBox ---------------------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* owner) : TWidgetControl(owner) {}
+
+QWidget* TCheckBox::CreateControl() {
+  auto* box = new QCheckBox(Caption());
+  box->setChecked(FChecked);
+  QObject::connect(box, &QCheckBox::toggled, box, [this](bool on) { Toggled(on); });
+  return box;
+}
+
+void TCheckBox::CaptionChanged() {
+  if (auto* w = qobject_cast<QCheckBox*>(Control())) w->setText(Caption());
+}
+
+void TCheckBox::SetChecked(bool checked) {
+  if (auto* w = qobject_cast<QCheckBox*>(Control())) {
+    QSignalBlocker block(w);
+    w->setChecked(checked);
+  }
+  Toggled(checked);
+}
+
+void TCheckBox::Toggled(bool checked) {
+  if (checked == FChecked) return;
+  FChecked = checked;
+  if (OnClick) OnClick(this);
+}
+
+// ---- TGroupBox ---------------------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(TComponent* owner) : TWidgetControl(owner) {}
+
+QWidget* TGroupBox::CreateControl() { return new QGroupBox(Caption()); }
+
+void TGroupBox::CaptionChanged() {
+  if (auto* w = qobject_cast<QGroupBox*>(Control())) w->setTitle(Caption());
+}
+
+// ---- TRadioGroup -------------------------------------------------------------------------------------
+
+TRadioGroup::TRadioGroup(TComponent* owner) : TWidgetControl(owner) {}
+
+void TRadioGroup::AddItem(const QString& text, intptr_t object) {
+  FItems.push_back(TItem{text, object});
+  Rebuild();
+}
+
+void TRadioGroup::ClearItems() {
+  FItems.clear();
+  FItemIndex = -1;
+  Rebuild();
+}
+
+QString TRadioGroup::ItemText(int index) const {
+  return index >= 0 && index < ItemCount() ? FItems[static_cast<size_t>(index)].Text : QString();
+}
+
+intptr_t TRadioGroup::ItemObject(int index) const {
+  return index >= 0 && index < ItemCount() ? FItems[static_cast<size_t>(index)].Object : 0;
+}
+
+QWidget* TRadioGroup::CreateControl() {
+  auto* box = new QGroupBox(Caption());
+  new QVBoxLayout(box);
+  auto* group = new QButtonGroup(box);
+  group->setObjectName(QStringLiteral("items"));
+  QObject::connect(group, &QButtonGroup::idClicked, box, [this](int id) { Chosen(id); });
+  return box;
+}
+
+void TRadioGroup::CaptionChanged() {
+  if (auto* w = qobject_cast<QGroupBox*>(Control())) w->setTitle(Caption());
+}
+
+void TRadioGroup::Rebuild() {
+  auto* box = qobject_cast<QGroupBox*>(Control());
+  if (box == nullptr) return;
+  auto* group = box->findChild<QButtonGroup*>(QStringLiteral("items"));
+  for (QAbstractButton* b : group->buttons()) {
+    group->removeButton(b);
+    delete b;
+  }
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    auto* radio = new QRadioButton(FItems[i].Text, box);
+    group->addButton(radio, static_cast<int>(i));
+    box->layout()->addWidget(radio);
+  }
+  SetButtons(FItemIndex);
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (index < 0 || index >= ItemCount()) index = -1;
+  SetButtons(index);
+  Chosen(index);
+}
+
+void TRadioGroup::SetButtons(int index) {
+  if (auto* box = qobject_cast<QGroupBox*>(Control())) {
+    auto* group = box->findChild<QButtonGroup*>(QStringLiteral("items"));
+    // An exclusive group keeps one button checked; clearing it takes a moment without exclusivity.
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons()) b->setChecked(group->id(b) == index);
+    group->setExclusive(true);
+  }
+}
+
+void TRadioGroup::Chosen(int index) {
+  if (index == FItemIndex) return;
+  FItemIndex = index;
+  if (OnClick) OnClick(this);
+}
+
+// ---- TTabSheet and TPageControl ----------------------------------------------------------------------
+
+TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) {}
+
+TTabSheet::~TTabSheet() {
+  if (FPageControl != nullptr) FPageControl->RemovePage(this);
+}
+
+void TTabSheet::SetCaption(const QString& caption) {
+  FCaption = caption;
+  if (FPageControl != nullptr) FPageControl->SyncTabs();
+}
+
+void TTabSheet::SetPageControl(TPageControl* control) {
+  if (control == FPageControl) return;
+  if (FPageControl != nullptr) FPageControl->RemovePage(this);
+  FPageControl = control;
+  if (control != nullptr) control->InsertPage(this);
+}
+
+int TTabSheet::PageIndex() const {
+  if (FPageControl == nullptr) return -1;
+  const auto& pages = FPageControl->FPages;
+  const auto it = std::find(pages.begin(), pages.end(), this);
+  return it == pages.end() ? -1 : static_cast<int>(it - pages.begin());
+}
+
+TPageControl::TPageControl(TComponent* owner) : TWidgetControl(owner) {}
+
+TPageControl::~TPageControl() {
+  for (TTabSheet* page : FPages) page->FPageControl = nullptr;
+}
+
+TTabSheet* TPageControl::Page(int index) const {
+  return index >= 0 && index < PageCount() ? FPages[static_cast<size_t>(index)] : nullptr;
+}
+
+void TPageControl::InsertPage(TTabSheet* page) {
+  FPages.push_back(page);
+  page->SetParent(this);
+  page->SetVisible(false);
+  if (FActive == nullptr) FActive = page;
+  SyncTabs();
+  LayoutPages();
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+  FPages.erase(std::remove(FPages.begin(), FPages.end(), page), FPages.end());
+  if (FActive == page) FActive = FPages.empty() ? nullptr : FPages.front();
+  SyncTabs();
+  LayoutPages();
+}
+
+int TPageControl::ActivePageIndex() const { return FActive != nullptr ? FActive->PageIndex() : -1; }
+
+void TPageControl::SetActivePageIndex(int index) { SetActivePage(Page(index)); }
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  if (page != nullptr && page->FPageControl != this) return;
+  if (page == FActive) return;
+  FActive = page;
+  SyncTabs();
+  LayoutPages();
+  if (OnChange) OnChange(this);
+}
+
+QWidget* TPageControl::CreateControl() {
+  auto* panel = new TabPanel(FTabHeight, [this] { LayoutPages(); });
+  QObject::connect(panel->Tabs, &QTabBar::currentChanged, panel, [this](int index) {
+    if (!FSyncing) SetActivePageIndex(index);
+  });
+  return panel;
+}
+
+void TPageControl::SyncTabs() {
+  auto* panel = dynamic_cast<TabPanel*>(Control());
+  if (panel == nullptr) return;
+  FSyncing = true;
+  while (panel->Tabs->count() > PageCount()) panel->Tabs->removeTab(panel->Tabs->count() - 1);
+  for (int i = 0; i < PageCount(); ++i) {
+    if (i < panel->Tabs->count()) panel->Tabs->setTabText(i, FPages[static_cast<size_t>(i)]->Caption());
+    else panel->Tabs->addTab(FPages[static_cast<size_t>(i)]->Caption());
+  }
+  panel->Tabs->setCurrentIndex(ActivePageIndex());
+  FSyncing = false;
+}
+
+void TPageControl::Resize() {
+  TWidgetControl::Resize();
+  LayoutPages();
+}
+
+void TPageControl::LayoutPages() {
+  const int width = std::max(0, ClientWidth() - 4);
+  const int height = std::max(0, ClientHeight() - FTabHeight - 4);
+  for (TTabSheet* page : FPages) {
+    page->SetBounds(2, FTabHeight + 2, width, height);
+    page->SetVisible(page == FActive);
+  }
+}
+
+// ---- TUpDown -----------------------------------------------------------------------------------------
+
+TUpDown::TUpDown(TComponent* owner) : TWidgetControl(owner) {}
+
+QWidget* TUpDown::CreateControl() {
+  auto* panel = new QWidget;
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* up = new QToolButton(panel);
+  up->setArrowType(Qt::UpArrow);
+  up->setAutoRepeat(true);
+  auto* down = new QToolButton(panel);
+  down->setArrowType(Qt::DownArrow);
+  down->setAutoRepeat(true);
+  for (QToolButton* b : {up, down}) {
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(b);
+  }
+  QObject::connect(up, &QToolButton::clicked, panel, [this] { Step(1); });
+  QObject::connect(down, &QToolButton::clicked, panel, [this] { Step(-1); });
+  return panel;
+}
+
+void TUpDown::SetAssociate(TWinControl* control) {
+  FAssociate = control;
+  if (control == nullptr) return;
+  if (control->Parent() != nullptr) SetParent(control->Parent());
+  SetBounds(control->Left() + control->Width(), control->Top(), 17, control->Height());
+  SetPosition(FPosition);
+}
+
+QString TUpDown::FormatPosition(int position) const {
+  if (!Thousands) return QString::number(position);
+  QLocale locale;
+  locale.setNumberOptions(QLocale::DefaultNumberOptions);
+  return locale.toString(position);
+}
+
+int TUpDown::Position() {
+  if (FAssociate != nullptr && FAssociate->HandleAllocated()) {
+    QString text = GetWindowTextString(FAssociate->Handle()).trimmed();
+    text.remove(QLocale().groupSeparator());
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok && value >= Min && value <= Max) FPosition = value;
+  }
+  return FPosition;
+}
+
+void TUpDown::SetPosition(int position) {
+  FPosition = std::clamp(position, Min, std::max(Min, Max));
+  if (FAssociate != nullptr && FAssociate->HandleAllocated()) SetWindowTextW(FAssociate->Handle(), FormatPosition(FPosition));
+}
+
+void TUpDown::Step(int direction) {
+  const long long next = static_cast<long long>(Position()) + static_cast<long long>(direction) * Increment;
+  SetPosition(static_cast<int>(std::clamp<long long>(next, Min, std::max(Min, Max))));
+  if (OnClick) OnClick(this);
+}
+
+// ---- TOpenDialog -------------------------------------------------------------------------------------
+
+void TOpenDialog::SetExecuteHook(TExecuteHook hook) { OpenDialogHook() = std::move(hook); }
+
+QStringList TOpenDialog::NameFilters() const {
+  QStringList result;
+  const QStringList parts = Filter.split(u'|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(u';', u' ');
+    result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+  }
+  return result;
+}
+
+bool TOpenDialog::Execute(HWND owner) {
+  if (OpenDialogHook()) return OpenDialogHook()(*this);
+  QFileDialog dialog(owner != nullptr ? WidgetOfWindow(owner) : nullptr, Title, InitialDir);
+  dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  const QStringList filters = NameFilters();
+  dialog.setNameFilters(filters);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
+  if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  Application()->ModalStarted();
+  const int result = dialog.exec();
+  Application()->ModalFinished();
+  if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  FileName = dialog.selectedFiles().front();
+  return true;
 }

@@ -10,7 +10,6 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFocusEvent>
-#include <QIcon>
 #include <QInputMethodEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -373,7 +372,7 @@ class WindowWidget : public QWidget {
           painter.fillRect(rect(), Qt::transparent);
           painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
           painter.setOpacity(d->layeredAlpha / 255.0);
-          painter.drawImage(QPoint(0, 0), d->layered);
+          painter.drawImage(d->layeredOffset, d->layered);
           return true;
         }
         d->paintPainter = &painter;
@@ -956,6 +955,8 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   if (!(style & WS_CHILD) && (exStyle & WS_EX_LAYERED)) d->widget->setAttribute(Qt::WA_TranslucentBackground);
   const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
   d->widget->setGeometry(x + origin.x(), y + origin.y(), std::max(width, 0), std::max(height, 0));
+  // A window made without WS_VISIBLE stays hidden until it is shown, also when its parent appears later.
+  if (!(style & WS_VISIBLE)) d->widget->hide();
   if (win32detail::IsSystemControlClass(d->className)) win32detail::CreateNativeControl(hwnd, d, menu);
 
   CREATESTRUCTW cs;
@@ -1212,13 +1213,6 @@ BOOL IsIconic(HWND hwnd) {
 BOOL IsZoomed(HWND hwnd) {
   WindowData* d = Data(hwnd);
   return d != nullptr && d->widget->isWindow() && d->widget->isMaximized() ? TRUE : FALSE;
-}
-
-bool SetApplicationIcon(const QString& path) {
-  const QIcon icon(path);
-  if (icon.isNull() || icon.availableSizes().isEmpty()) return false;
-  QApplication::setWindowIcon(icon);
-  return true;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
@@ -1836,6 +1830,84 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, const TPoint* dest, const TSize* size, 
   w->update();
   ReportGeometry(hwnd);
   return TRUE;
+}
+
+// ---- Slides -----------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT_PTR kSlideTimerId = 0x7FFF5EED;  // a timer of the layer's own on the sliding window
+constexpr UINT kSlideStepMs = 10;
+
+// Where the picture lies after the fraction of the slide that has run: a picture sliding in enters from the
+// edge it moves away from; one sliding out leaves through the edge it moves towards.
+QPoint SlideOffset(DWORD flags, QSize size, double done) {
+  const bool hide = (flags & AW_HIDE) != 0;
+  const double shown = hide ? 1.0 - done : done;
+  auto along = [&](int length, bool positive) {
+    const int visible = static_cast<int>(shown * length);
+    const bool entersFromStart = positive != hide;  // moving to the far edge: the start edge leads in
+    return entersFromStart ? visible - length : length - visible;
+  };
+  QPoint offset;
+  if (flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE)) offset.setX(along(size.width(), (flags & AW_HOR_POSITIVE) != 0));
+  if (flags & (AW_VER_POSITIVE | AW_VER_NEGATIVE)) offset.setY(along(size.height(), (flags & AW_VER_POSITIVE) != 0));
+  return offset;
+}
+
+void FinishSlide(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr || !d->sliding) return;
+  d->sliding = false;
+  d->layeredOffset = QPoint(0, 0);
+  KillTimer(hwnd, kSlideTimerId);
+  if (d->slideFlags & AW_HIDE) ShowWindow(hwnd, SW_HIDE);
+  else d->widget->update();
+}
+
+void SlideStep(HWND hwnd, UINT, UINT_PTR, DWORD now) {
+  WindowData* d = Data(hwnd);
+  if (d == nullptr || !d->sliding) return;
+  const DWORD elapsed = now - d->slideStart;
+  if (elapsed >= d->slideTime) {
+    FinishSlide(hwnd);
+    return;
+  }
+  d->layeredOffset = SlideOffset(d->slideFlags, d->widget->size(), double(elapsed) / double(d->slideTime));
+  d->widget->update();
+}
+
+}  // namespace
+
+BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags) {
+  WindowData* d = ValidData(hwnd);
+  if (d == nullptr || (d->style & WS_CHILD)) return FALSE;
+  const bool hide = (flags & AW_HIDE) != 0;
+  const bool shown = !d->widget->isHidden();
+  if (hide != shown) return FALSE;  // nothing to slide: already in the state asked for
+  FinishSlide(hwnd);
+  const bool slides = (flags & AW_SLIDE) && (d->exStyle & WS_EX_LAYERED) && timeMs > 0 &&
+                      (flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE | AW_VER_POSITIVE | AW_VER_NEGATIVE));
+  if (slides) {
+    d->slideFlags = flags;
+    d->slideStart = GetTickCount();
+    d->slideTime = timeMs;
+    d->sliding = true;
+    d->layeredOffset = SlideOffset(flags, d->widget->size(), 0.0);
+    SetTimer(hwnd, kSlideTimerId, kSlideStepMs, &SlideStep);
+  }
+  if (!hide) {
+    ShowWindow(hwnd, (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+  } else if (!slides) {
+    ShowWindow(hwnd, SW_HIDE);
+  }
+  if (WindowData* now = Data(hwnd)) now->widget->update();
+  return TRUE;
+}
+
+bool IsWindowAnimating(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && d->sliding;
 }
 
 DWORD GetPixel(HDC hdc, int x, int y) {

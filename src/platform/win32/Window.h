@@ -153,9 +153,6 @@ BOOL IsWindowVisible(HWND hwnd);
 // A top-level window that is minimised (iconic) or maximised (zoomed); FALSE for child windows.
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
-// The picture file shown as the icon of every top-level window of the program; false when the file does
-// not hold a picture (the icon is then unchanged).
-bool SetApplicationIcon(const QString& path);
 // Disabling a window keeps input from it and from its child windows (not from windows it owns).
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
@@ -258,6 +255,27 @@ constexpr int IDC_SIZEWE = 32644;
 constexpr int IDC_SIZENS = 32645;
 constexpr int IDC_NO = 32648;
 constexpr int IDC_HAND = 32649;
+
+// Slides a top-level window in or out from one edge: AW_SLIDE with AW_VER_POSITIVE (downwards),
+// AW_VER_NEGATIVE (upwards), AW_HOR_POSITIVE (rightwards) or AW_HOR_NEGATIVE (leftwards), or one
+// vertical and one horizontal direction together. Showing (no AW_HIDE) shows the window at once and moves
+// its picture in from the edge it leaves behind; AW_ACTIVATE also makes it the active window. AW_HIDE
+// moves the picture out in the named direction and hides the window at the end. The slide runs in steps
+// on the timer clock (the manual one in tests) and ends after the given milliseconds; the call returns at
+// once. A window already shown (or hidden) is left as it is. Only layered windows slide; others show or
+// hide at once. FALSE for an invalid window or a child window.
+constexpr DWORD AW_HOR_POSITIVE = 0x00000001;
+constexpr DWORD AW_HOR_NEGATIVE = 0x00000002;
+constexpr DWORD AW_VER_POSITIVE = 0x00000004;
+constexpr DWORD AW_VER_NEGATIVE = 0x00000008;
+constexpr DWORD AW_CENTER = 0x00000010;
+constexpr DWORD AW_HIDE = 0x00010000;
+constexpr DWORD AW_ACTIVATE = 0x00020000;
+constexpr DWORD AW_SLIDE = 0x00040000;
+constexpr DWORD AW_BLEND = 0x00080000;
+BOOL AnimateWindow(HWND hwnd, DWORD timeMs, DWORD flags);
+// True while a slide of the window runs.
+bool IsWindowAnimating(HWND hwnd);
 
 // Runs the event loop once: dispatches what is queued, waiting for at least one event when asked. Returns
 // false when a WM_QUIT was taken (PostQuitMessage). Windows destroyed meanwhile are released when no

@@ -115,6 +115,12 @@ struct WindowData {
   bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
   QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)
   int layeredAlpha = 255;
+  QPoint layeredOffset;  // where the picture lies while a slide moves it (AnimateWindow)
+  // A running slide: its flags, start and length on the timer clock.
+  DWORD slideFlags = 0;
+  DWORD slideStart = 0;
+  DWORD slideTime = 0;
+  bool sliding = false;
 };
 
 // The data of a live window, or null.

@@ -196,6 +196,37 @@ TEST(TextTest, SymbolEncodingMapsToUnicode) {
   EXPECT_GE(InkColumns(b.bmp, 42, 60).first, 0);
 }
 
+// The arrow face has no stand-in of its own: its "g" is the right arrow, drawn and measured as that arrow
+// in DejaVu Sans, not as the letter g of a fall-back face.
+TEST(TextTest, ArrowFaceDrawsItsRightArrow) {
+  EXPECT_EQ(ArrowsToUnicode(QStringLiteral("g")), QString(QChar(0x2192)));
+  EXPECT_EQ(ArrowsToUnicode(QString(QChar(0xF067))), QString(QChar(0x2192)));
+  EXPECT_EQ(ArrowsToUnicode(QStringLiteral("ab")), QStringLiteral("ab"));
+  FontFamily family(QStringLiteral("Wingdings 3"));
+  ASSERT_TRUE(family.IsAvailable());
+  EXPECT_EQ(family.GetEncoding(), FontEncodingArrows);
+
+  Font arrows(QStringLiteral("Wingdings 3"), 30, FontStyleRegular, UnitPixel);
+  Font dejavu(QStringLiteral("DejaVu Sans"), 30, FontStyleRegular, UnitPixel);
+  SolidBrush black(Color(0, 0, 0));
+  TextCanvas a(60, 50), b(60, 50);
+  a.g.DrawString(QStringLiteral("g"), -1, &arrows, PointF(5, 0), nullptr, &black);
+  b.g.DrawString(QString(QChar(0x2192)), -1, &dejavu, PointF(5, 0), nullptr, &black);
+  int ink = 0;
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      ASSERT_EQ(pixelcheck::At(a.bmp, x, y).GetValue(), pixelcheck::At(b.bmp, x, y).GetValue()) << x << "," << y;
+      if (pixelcheck::At(a.bmp, x, y).GetR() < 128) ++ink;
+    }
+  }
+  EXPECT_GT(ink, 20);
+  RectF boxArrows, boxDejavu;
+  a.g.MeasureString(QStringLiteral("g"), -1, &arrows, RectF(), nullptr, &boxArrows);
+  b.g.MeasureString(QString(QChar(0x2192)), -1, &dejavu, RectF(), nullptr, &boxDejavu);
+  EXPECT_FLOAT_EQ(boxArrows.Width, boxDejavu.Width);
+  EXPECT_FLOAT_EQ(boxArrows.Height, boxDejavu.Height);
+}
+
 TEST(TextTest, CharacterRangesMeasureParts) {
   TextCanvas c;
   Font f(QStringLiteral("Arial"), 20, FontStyleRegular, UnitPixel);

@@ -249,12 +249,17 @@ TEST_F(FormsTest, KeyPreviewSeesTheKeysOfItsControlsFirst) {
     previewed.push_back(key);
     if (key == VK_F5) key = 0;
   };
-  SendMessageW(edit.Handle(), WM_KEYDOWN, VK_F5, 0);
+  // Keys come from the event loop, as typed.
+  auto press = [&](int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(WidgetOfWindow(edit.Handle()), &e);
+  };
+  press(Qt::Key_F5);
   EXPECT_TRUE(previewed.empty());  // no preview asked for
   EXPECT_EQ(edit.Keys, std::vector<WORD>{VK_F5});
   form.KeyPreview = true;
-  SendMessageW(edit.Handle(), WM_KEYDOWN, VK_F5, 0);
-  SendMessageW(edit.Handle(), WM_KEYDOWN, VK_F6, 0);
+  press(Qt::Key_F5);
+  press(Qt::Key_F6);
   EXPECT_EQ(previewed, (std::vector<WORD>{VK_F5, VK_F6}));
   EXPECT_EQ(edit.Keys, (std::vector<WORD>{VK_F5, VK_F6}));
   EXPECT_EQ(GetParentForm(&edit), &form);

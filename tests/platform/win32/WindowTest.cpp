@@ -778,3 +778,127 @@ TEST_F(WindowTest, LayeredWindowShowsItsLastPictureWhereItIsPut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layered window at (300, 200) showing a 40 × 30 picture whose top half (rows 0-14) is red and bottom half
+// blue, or whose left half is green and right half yellow.
+class SlideTest : public WindowTest {
+ protected:
+  HWND Layered(bool bands) {
+    HWND h = CreateWindowExW(WS_EX_LAYERED, QStringLiteral("TestWindow"), QString(), WS_POPUP, 300, 200, 40, 30,
+                             nullptr, nullptr, nullptr, nullptr);
+    FWindows.push_back(h);
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = 40;
+    info.bmiHeader.biHeight = 30;
+    info.bmiHeader.biBitCount = 32;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateDIBSection(mem, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    SelectObject(mem, bmp);
+    QPainter p(ImageOfBitmap(bmp));
+    if (bands) {
+      p.fillRect(0, 0, 40, 15, Qt::red);
+      p.fillRect(0, 15, 40, 15, Qt::blue);
+    } else {
+      p.fillRect(0, 0, 20, 30, Qt::green);
+      p.fillRect(20, 0, 20, 30, Qt::yellow);
+    }
+    p.end();
+    const TSize size{40, 30};
+    const TPoint from{0, 0};
+    BLENDFUNCTION blend;
+    UpdateLayeredWindow(h, nullptr, nullptr, &size, mem, &from, 0, &blend, ULW_ALPHA);
+    SelectObject(mem, nullptr);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    return h;
+  }
+  static QColor At(HWND h, int x, int y) { return WidgetOfWindow(h)->grab().toImage().pixelColor(x, y); }
+  // A pixel that no part of the picture covers (the grab shows it transparent or black).
+  static bool Uncovered(HWND h, int x, int y) {
+    const QColor c = At(h, x, y);
+    return c.alpha() == 0 || c.rgb() == QColor(Qt::black).rgb();
+  }
+};
+
+TEST_F(SlideTest, DownwardSlideRevealsFromTheTopAndUpwardHideWithdrawsIt) {
+  HWND h = Layered(true);
+  ASSERT_TRUE(AnimateWindow(h, 100, AW_SLIDE | AW_ACTIVATE | AW_VER_POSITIVE));
+  EXPECT_TRUE(IsWindowVisible(h));
+  EXPECT_EQ(GetActiveWindow(), h);
+  EXPECT_TRUE(IsWindowAnimating(h));
+  AdvanceTimerClock(50);
+  // Half way: the picture's lower half has come in at the top; the rest is still empty.
+  EXPECT_EQ(At(h, 20, 5), QColor(Qt::blue));
+  EXPECT_TRUE(Uncovered(h, 20, 22));
+  AdvanceTimerClock(60);
+  EXPECT_FALSE(IsWindowAnimating(h));
+  EXPECT_EQ(At(h, 20, 5), QColor(Qt::red));
+  EXPECT_EQ(At(h, 20, 22), QColor(Qt::blue));
+
+  ASSERT_TRUE(AnimateWindow(h, 100, AW_SLIDE | AW_HIDE | AW_VER_NEGATIVE));
+  AdvanceTimerClock(50);
+  EXPECT_TRUE(IsWindowVisible(h));  // still going up
+  EXPECT_EQ(At(h, 20, 5), QColor(Qt::blue));
+  EXPECT_TRUE(Uncovered(h, 20, 22));
+  AdvanceTimerClock(60);
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_FALSE(AnimateWindow(h, 100, AW_SLIDE | AW_HIDE | AW_VER_NEGATIVE));  // already hidden
+}
+
+TEST_F(SlideTest, LeftwardSlideEntersFromTheRightWithoutActivating) {
+  HWND other = Top(0, 0, 20, 20);
+  ShowWindow(other, SW_SHOW);
+  HWND h = Layered(false);
+  ASSERT_TRUE(AnimateWindow(h, 100, AW_SLIDE | AW_HOR_NEGATIVE));
+  EXPECT_EQ(GetActiveWindow(), other);
+  AdvanceTimerClock(50);
+  EXPECT_EQ(At(h, 30, 15), QColor(Qt::green));
+  EXPECT_TRUE(Uncovered(h, 10, 15));
+  AdvanceTimerClock(50);
+  EXPECT_EQ(At(h, 10, 15), QColor(Qt::green));
+  EXPECT_EQ(At(h, 30, 15), QColor(Qt::yellow));
+}
+
+TEST_F(SlideTest, NoTimeOrNoLayerShowsAtOnceAndChildrenDoNotSlide) {
+  HWND h = Layered(true);
+  ASSERT_TRUE(AnimateWindow(h, 0, AW_SLIDE | AW_VER_POSITIVE));
+  EXPECT_FALSE(IsWindowAnimating(h));
+  EXPECT_EQ(At(h, 20, 5), QColor(Qt::red));
+  ASSERT_TRUE(AnimateWindow(h, 0, AW_SLIDE | AW_HIDE | AW_VER_NEGATIVE));
+  EXPECT_FALSE(IsWindowVisible(h));
+  HWND plain = Top(0, 0, 30, 30);
+  ASSERT_TRUE(AnimateWindow(plain, 100, AW_SLIDE | AW_VER_POSITIVE));
+  EXPECT_TRUE(IsWindowVisible(plain));
+  EXPECT_FALSE(IsWindowAnimating(plain));
+  ShowWindow(plain, SW_SHOW);
+  EXPECT_FALSE(AnimateWindow(Child(plain, 0, 0, 5, 5), 100, AW_SLIDE | AW_HIDE | AW_VER_POSITIVE));
+}
+
+// ---- Edit controls: selection and colours ----
+
+TEST_F(WindowTest, EditSelectionEndsPastTheTextSelectToTheEnd) {
+  HWND parent = Top(0, 0, 200, 50);
+  HWND edit = CreateWindowExW(0, QStringLiteral("EDIT"), QStringLiteral("hello"), WS_CHILD | WS_VISIBLE, 0, 0, 100,
+                              20, parent, nullptr, nullptr, nullptr);
+  const QString text = QStringLiteral("hello");
+  SendMessageW(edit, EM_SETSEL, 0, static_cast<LPARAM>(text.size() * 65536));
+  DWORD from = 9, to = 9;
+  const LRESULT both = SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 5u);
+  EXPECT_EQ(both, MAKELPARAM(0, 5));
+  SendMessageW(edit, EM_SETSEL, 3, 1);  // reversed: the same span
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 1u);
+  EXPECT_EQ(to, 3u);
+  SendMessageW(edit, EM_SETSEL, 2, -1);
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(to, 5u);
+  SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+  SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, to);
+}
+
+}  // namespace
