@@ -53,6 +53,7 @@ inline QByteArray EncodePng(Gdiplus::Image* image) {
 class TestPackage {
  public:
   void Add(const QString& name, Gdiplus::Image* image) { FEntries.emplace_back(name, EncodePng(image)); }
+  void AddBytes(const QString& name, const QByteArray& bytes) { FEntries.emplace_back(name, bytes); }
 
   std::unique_ptr<TFileList> Open() {
     QByteArray file(12 + 72 * int(FEntries.size()), '\0');
