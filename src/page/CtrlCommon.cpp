@@ -2,12 +2,14 @@
 
 #include "page/ElementFiles.h"
 
+#include "common/FileListItem.h"
 #include "common/ListObject.h"
 #include "common/PictureUtils.h"
 #include "common/Utils.h"
 #include "common/ResStrings.h"
 #include "common/TextFont.h"
 #include "page/CtrlDBMarco.h"
+#include "page/CtrlStyles.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -46,6 +48,11 @@ namespace {
 
 int InitCount = 0;
 int LanguageUsers = 0;
+
+TSkinPictureLookup& SkinPictureLookup() {
+  static TSkinPictureLookup lookup;
+  return lookup;
+}
 
 TLanguageAndStylesMakers& Makers() {
   static TLanguageAndStylesMakers makers;
@@ -116,6 +123,8 @@ void InitControlResources() {
   if (InitCount++ > 0) return;
   GdiplusStart();
   ClearFrameCache();
+  RegisterStyleClasses();
+  StyleList = new TStyleList;  // the empty default skin until one is loaded
   ArrowCursor = LoadCursorW(nullptr, IDC_ARROW);
   HandCursor = MakeProgramCursor(2010);
   ReadingPointCursor = MakeProgramCursor(2012);
@@ -158,6 +167,8 @@ void FreeControlResources() {
   FreeShared(LightBorderPen);
   FreeShared(DarkBorderPen);
   FreeShared(DotPen);
+  FreeShared(SkinPackage);
+  FreeShared(StyleList);
   if (Makers().FreePrivateFonts) Makers().FreePrivateFonts();
   FreeFrameCache();
   GdiplusStop();
@@ -242,6 +253,10 @@ void PlaceTextVertically(TRect& rect, int textHeight, int vertAlign) {
     rect.Bottom = ClampToInt(rect.Top + h);
   }
 }
+
+void SetSkinPictureLookup(TSkinPictureLookup lookup) { SkinPictureLookup() = std::move(lookup); }
+
+Image* FindSkinPicture(const QString& name) { return SkinPictureLookup() ? SkinPictureLookup()(name) : nullptr; }
 
 void FoldAccents(QString& text) {
   for (QChar& c : text) {
