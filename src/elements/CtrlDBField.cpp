@@ -243,6 +243,7 @@ void TCtrlDBField::SetFrameCode(int code) {
 }
 
 std::unique_ptr<Gdiplus::Image> TCtrlDBField::LoadImageByCode(int elementCode) {
+  if (ModuloDatos() == nullptr) return nullptr;  // no book open: no picture
   TIBSQL& q = ModuloDatos()->SqlQuery1;
   // The picture is made from a memory copy, so the shared statement can be closed at once instead of
   // staying open until somebody else resets it.
