@@ -166,6 +166,8 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
   HWND OwnerHandle() const { return FOwnerHandle; }
   void SetOwnerHandle(HWND handle);
   void SetOnDestroy(TWndDestroyProc proc, void* data);
+  TWndDestroyProc OnDestroyProc() const { return FOnDestroy; }
+  void* OnDestroyData() const { return FOnDestroyData; }
   // The window's background painter (owned); subclasses configure it. It draws over the cleared window.
   TBackground* Background() const { return FBackground.get(); }
   bool HintTimerRunning() const { return FHintTimer != 0; }
@@ -211,6 +213,8 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
 
  protected:
   TPoint ClientToScreenPoint(int x, int y);
+  // Stores the visible flag alone, for a window that shows or hides its native window itself (a slide).
+  void SetVisibleFlag(bool visible) { FVisible = visible; }
 
  private:
   void ReleaseControls();

@@ -7,6 +7,7 @@
 #include "page/CtrlLabel.h"
 #include "page/CtrlPanel.h"
 #include "page/ListIndex.h"
+#include "page/MainStyleList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -88,6 +89,10 @@ void TWndIdxDiccion::KeyPress(QChar key) {
 void TWndIdxDiccion::KeyDown(WORD& key) {
   TWndIndexer::KeyDown(key);
   if (key == 0) FilterWords();
+}
+
+Gdiplus::Font* TWndIdxDiccion::GetRowFont(int index, TIndexRow* row) {
+  return IsGroupRow(index, row->Level) ? SharedFontLargeBold : SharedFontRegular;
 }
 
 void TWndIdxDiccion::RowSelected(TIndexRow* row) {

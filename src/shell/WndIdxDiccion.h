@@ -29,6 +29,8 @@ class TWndIdxDiccion : public TWndIndexer {
   void KeyPress(QChar key) override;
   void KeyDown(WORD& key) override;
   void RowSelected(TIndexRow* row) override;
+  // The letters in the skin's large bold font, the words in its regular one.
+  Gdiplus::Font* GetRowFont(int index, TIndexRow* row) override;
   // Rebuilds the rows from the words that hold every word of the search text.
   void FilterWords();
 

@@ -4,6 +4,7 @@
 #include "page/CtrlCommon.h"
 #include "page/CtrlObject.h"
 #include "page/CtrlStyles.h"
+#include "page/MainStyleList.h"
 #include "common/Background.h"
 #include "page/ListIndex.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -97,7 +98,9 @@ TIndexRow* TWndIndexer::PrevSection() {
   return nullptr;
 }
 
-Gdiplus::Font* TWndIndexer::GetRowFont(int, TIndexRow*) { return nullptr; }
+Gdiplus::Font* TWndIndexer::GetRowFont(int index, TIndexRow* row) {
+  return IsGroupRow(index, row->Level) ? SharedFontBold : SharedFontRegular;
+}
 
 void TWndIndexer::ApplyStyle(TStyleBookIndex* style) {
   if (style == nullptr) return;
