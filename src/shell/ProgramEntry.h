@@ -39,3 +39,12 @@ void DeliverInstanceRequest(const TInstanceRequest& request);
 // SIGTERM, SIGINT and SIGHUP close the application's main form as its close button does (the application
 // ends when no form is its main form yet). Installed for the whole run.
 void InstallCloseOnSignals();
+
+// Registers what the viewer is made of: the page and element classes, the book window's commands and the
+// element openers. Every unit that adds a window, an element, a command or an opener adds its registration
+// call here.
+void RegisterViewerUnits();
+
+// The whole program after the toolkit's application object exists: the arguments exclude the program's
+// name. Returns the exit code (0 also when a viewer already runs, which is asked to come to the front).
+int RunViewer(const QStringList& arguments);
