@@ -1,7 +1,6 @@
 // Book buttons on a page shown in the page view: mouse messages go to the view's window, and the commands
 // the buttons post reach its owner window.
 #include "elements/CtrlDBButton.h"
-#include "elements/ElementClasses.h"
 #include "page/BookPage.h"
 #include "page/CtrlCommon.h"
 #include "page/LstContent.h"
@@ -9,9 +8,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/Gdi.h"
 
-#include "../page/PageFixture.h"
-#include "../page/ViewTestSupport.h"
-#include "PictureBook.h"
+#include "PictureBookTest.h"
 #include "platform/gdiplus/PixelCheck.h"
 
 #include <gtest/gtest.h>
@@ -22,61 +19,14 @@
 
 namespace {
 
-class ButtonElements : public ::testing::Test {
+class ButtonElements : public picturebook::TViewTest {
  protected:
-  static void SetUpTestSuite() {
-    InitControlResources();
-    RegisterElementClasses();
-    book = new testpage::TPageBook(picturebook::Description());
-  }
-  static void TearDownTestSuite() {
-    delete book;
-    book = nullptr;
-    FreeControlResources();
-  }
   void SetUp() override {
-    ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString();
-    PageSettings() = TPageSettings();
-    view.SetPagina(std::make_unique<TPagina>());
-    view.SetParentWindow(host.Handle);
-    view.SetBounds(0, 0, 800, 600);
-    view.SetPageSize(800, 600);
-    view.ShowPage(4, 0);
-    view.SetOwnerWindow(&owner);  // the page's controls, now that they are loaded
-    view.Activate();
-    PaintView();  // lays the page out as a screen paint does
-    SetCursorPos(50 + 400, 40 + 300);  // over the view
+    TViewTest::SetUp();
+    ShowPage(4);
     ASSERT_EQ(view.GetPagina()->Count(), 8);
   }
-  void TearDown() override { view.Deactivate(); }
-  void PaintView() {
-    BITMAPINFO info;
-    info.bmiHeader.biWidth = 800;
-    info.bmiHeader.biHeight = -600;
-    info.bmiHeader.biBitCount = 32;
-    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, target);
-    view.PaintToDC(dc);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(target);
-  }
-  TCtrlDBButton* Button(int index) { return dynamic_cast<TCtrlDBButton*>(view.GetPagina()->GetItem(index)); }
-  void Send(UINT message, int x, int y) { SendMessageW(view.Handle(), message, 0, MAKELPARAM(x, y)); }
-  void Click(int x, int y, int releaseX, int releaseY) {
-    Send(WM_MOUSEMOVE, x, y);
-    Send(WM_LBUTTONDOWN, x, y);
-    Send(WM_MOUSEMOVE, releaseX, releaseY);
-    Send(WM_LBUTTONUP, releaseX, releaseY);
-  }
-  void Click(int x, int y) { Click(x, y, x, y); }
-
-  testview::THost host;
-  testview::TServices services;
-  testview::TOwner owner;
-  TLstContent view{nullptr};
-  static inline testpage::TPageBook* book = nullptr;
+  TCtrlDBButton* Button(int index) { return Item<TCtrlDBButton>(index); }
 };
 
 struct ActionCase {
@@ -126,7 +76,7 @@ TEST_F(ButtonElements, ActionsPostTheirCommands) {
 
 TEST_F(ButtonElements, PressInsideAndReleaseOutsideRunsNothing) {
   TCtrlDBButton* button = Button(1);
-  Click(15, 15, 15, 150);
+  Drag(15, 15, 15, 150);
   EXPECT_TRUE(owner.Commands.empty());
   EXPECT_EQ(button->GetState(), TCtrlDBButton::bsNormal);
 }

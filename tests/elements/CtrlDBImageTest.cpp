@@ -3,7 +3,6 @@
 #include "common/FileListItem.h"
 #include "common/ImageAnimation.h"
 #include "elements/CtrlDBImage.h"
-#include "elements/ElementClasses.h"
 #include "page/BookPage.h"
 #include "page/CtrlButtonBar.h"
 #include "page/CtrlCommon.h"
@@ -13,9 +12,7 @@
 #include "platform/win32/Gdi.h"
 
 #include "../page/ControlTestSupport.h"
-#include "../page/PageFixture.h"
-#include "../page/ViewTestSupport.h"
-#include "PictureBook.h"
+#include "PictureBookTest.h"
 #include "PrintSupport.h"
 #include "platform/gdiplus/PixelCheck.h"
 
@@ -34,12 +31,11 @@ constexpr int kButtonTops[8] = {0, 21, 46, 67, 88, 113, 134, 155};
 constexpr int kBarHeight = 176;
 constexpr uint32_t kButtonColour = 0xFFFF8000;
 
-class ImageElements : public ::testing::Test {
+class ImageElements : public picturebook::TViewTest {
  protected:
+  // The tool bar's pictures, in a skin package made for the suite.
   static void SetUpTestSuite() {
-    InitControlResources();
-    RegisterElementClasses();
-    book = new testpage::TPageBook(picturebook::Description());
+    TViewTest::SetUpTestSuite();
     auto strip = ctrltest::Bands(20, {{80, kButtonColour}}, true);
     static ctrltest::TestPackage package;
     for (const char* name : {"ImageBack.png", "ImagePrint.png", "ImageShowAll.png", "ImageNoScale.png",
@@ -48,69 +44,19 @@ class ImageElements : public ::testing::Test {
     skin = package.Open().release();
   }
   static void TearDownTestSuite() {
-    delete book;
-    book = nullptr;
     delete skin;
     skin = nullptr;
-    FreeControlResources();
+    TViewTest::TearDownTestSuite();
   }
   void SetUp() override {
-    ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString();
-    PageSettings() = TPageSettings();
-    view.SetPagina(std::make_unique<TPagina>());
-    view.SetParentWindow(host.Handle);
-    view.SetBounds(0, 0, 800, 600);
-    view.SetPageSize(800, 600);
-    view.ShowPage(1, 0);
-    view.SetOwnerWindow(&owner);
-    view.Activate();
-    view.UpdateContentSize();
-    SetCursorPos(50 + 400, 40 + 300);  // over the view
+    TViewTest::SetUp();
+    ShowPage(1);
     ASSERT_EQ(view.GetPagina()->Count(), 5);
-    PaintView();
   }
-  void TearDown() override { view.Deactivate(); }
-
-  // The view painted as on the screen; the pixels of its client area.
-  void PaintView() {
-    BITMAPINFO info;
-    info.bmiHeader.biWidth = 800;
-    info.bmiHeader.biHeight = -600;
-    info.bmiHeader.biBitCount = 32;
-    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, target);
-    view.PaintToDC(dc);
-    screen = std::make_unique<Gdiplus::Bitmap>(800, 600, Gdiplus::PixelFormat32bppARGB);
-    for (int y = 0; y < 600; ++y)
-      for (int x = 0; x < 800; ++x) {
-        const DWORD bgr = GetPixel(dc, x, y);
-        screen->SetPixel(x, y, Gdiplus::Color(uint8_t(bgr & 0xFF), uint8_t((bgr >> 8) & 0xFF), uint8_t((bgr >> 16) & 0xFF)));
-      }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(target);
-  }
-  TCtrlDBImage* Image(int index) { return dynamic_cast<TCtrlDBImage*>(view.GetPagina()->GetItem(index)); }
-  void Send(UINT message, int x, int y) { SendMessageW(view.Handle(), message, 0, MAKELPARAM(x, y)); }
-  void Drag(int x, int y, int toX, int toY) {
-    Send(WM_MOUSEMOVE, x, y);
-    Send(WM_LBUTTONDOWN, x, y);
-    Send(WM_MOUSEMOVE, toX, toY);
-    Send(WM_LBUTTONUP, toX, toY);
-  }
+  TCtrlDBImage* Image(int index) { return Item<TCtrlDBImage>(index); }
   // A click on the tool bar's button (0 back ... 7 region), the page not scrolled.
-  void ClickBarButton(int button) {
-    const int x = 690, y = kButtonTops[button] + 10;
-    Drag(x, y, x, y);
-  }
+  void ClickBarButton(int button) { Click(690, kButtonTops[button] + 10); }
 
-  testview::THost host;
-  testview::TServices services;
-  testview::TOwner owner;
-  TLstContent view{nullptr};
-  std::unique_ptr<Gdiplus::Bitmap> screen;
-  static inline testpage::TPageBook* book = nullptr;
   static inline TFileList* skin = nullptr;
   ctrltest::SkinScope scope{skin};
 };

@@ -1,14 +1,12 @@
 // Panels and metafile elements read from the book, laid out and painted by their block.
 #include "elements/CtrlDBPanel.h"
-#include "elements/ElementClasses.h"
 #include "page/BookBlock.h"
 #include "page/CtrlCommon.h"
 #include "page/CtrlMarco.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-#include "../page/PageFixture.h"
-#include "PictureBook.h"
+#include "PictureBookTest.h"
 #include "platform/gdiplus/PixelCheck.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +19,10 @@ using pixelcheck::Near;
 
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
-class PanelElements : public ::testing::Test {
+class PanelElements : public picturebook::TBookTest {
  protected:
-  static void SetUpTestSuite() {
-    InitControlResources();
-    RegisterElementClasses();
-    book = new testpage::TPageBook(picturebook::Description());
-  }
-  static void TearDownTestSuite() {
-    delete book;
-    book = nullptr;
-    FreeControlResources();
-  }
   void SetUp() override {
-    ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString();
-    PageSettings() = TPageSettings();
+    TBookTest::SetUp();
     block.LoadFromDatabase(62);
     ASSERT_EQ(block.Count(), 7);
     bmp = std::make_unique<Gdiplus::Bitmap>(420, 320, Gdiplus::PixelFormat32bppARGB);
@@ -50,7 +37,6 @@ class PanelElements : public ::testing::Test {
 
   TBloque block;
   std::unique_ptr<Gdiplus::Bitmap> bmp;
-  static inline testpage::TPageBook* book = nullptr;
 };
 
 TEST_F(PanelElements, OlderKeysOfAPanelSetItsFrame) {

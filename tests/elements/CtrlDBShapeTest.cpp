@@ -1,15 +1,13 @@
 // Shapes read from the book's property blocks, laid out and painted by their block.
 #include "common/ListObject.h"
 #include "elements/CtrlDBShape.h"
-#include "elements/ElementClasses.h"
 #include "page/BookBlock.h"
 #include "page/CtrlCommon.h"
 #include "page/DrawArrow.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-#include "../page/PageFixture.h"
-#include "PictureBook.h"
+#include "PictureBookTest.h"
 #include "platform/gdiplus/PixelCheck.h"
 
 #include <gtest/gtest.h>
@@ -23,21 +21,10 @@ namespace {
 
 using pixelcheck::Near;
 
-class ShapeElements : public ::testing::Test {
+class ShapeElements : public picturebook::TBookTest {
  protected:
-  static void SetUpTestSuite() {
-    InitControlResources();
-    RegisterElementClasses();
-    book = new testpage::TPageBook(picturebook::Description());
-  }
-  static void TearDownTestSuite() {
-    delete book;
-    book = nullptr;
-    FreeControlResources();
-  }
   void SetUp() override {
-    ASSERT_TRUE(book->IsOpen()) << book->Error().toStdString();
-    PageSettings() = TPageSettings();
+    TBookTest::SetUp();
     block.LoadFromDatabase(61);
     ASSERT_EQ(block.Count(), 12);
   }
@@ -52,7 +39,6 @@ class ShapeElements : public ::testing::Test {
   }
 
   TBloque block;
-  static inline testpage::TPageBook* book = nullptr;
 };
 
 struct Probe {
