@@ -14,7 +14,11 @@ struct Entry {
 constexpr Entry kStrings[] = {
     {31744, u"Error"},
     {31776, u"Incorrect version of the configuration file."},
+    {31783, u"The following file does not exist: '%s'"},
     {32017, u"The '%s' code is already on the list"},
+    {32018, u"File type unknown."},
+    {32019, u"It is not possible to create the reading filter. This may because:\r\nThe file does not exist, you do not have permission to access the file and the correct decoder for this type of file is not installed in the system."},
+    {32027, u"The '%s' file is not valid or the decoder needed to copy it is not installed."},
     {32773, u"EXAMINATIONS"},
     {32848, u"Default"},
     {32849, u"Evaluate"},

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // --- The running program -----------------------------------------------------------------------------
 
@@ -101,3 +102,14 @@ bool ShellBrowseForComputer(HWND owner, const QString& title, QString& name);
 // are parented to the application's active window.
 using TDialogOwnerLookup = void* (*)(HWND owner);
 void SetDialogOwnerLookup(TDialogOwnerLookup lookup);
+
+// --- Termination signals ------------------------------------------------------------------------------
+
+// SIGTERM, SIGINT and SIGHUP reach the program as a call of the handler on the user-interface thread, from
+// its event loop, never inside the signal handler itself. A null handler gives the three signals their
+// default action again.
+using TTerminationHandler = std::function<void(int signal)>;
+void SetTerminationHandler(TTerminationHandler handler);
+// Hands a termination signal to the handler as if it had arrived; safe inside a signal handler (another
+// layer's own handler of the signal passes it on this way).
+void RaiseTerminationSignal(int signal);
