@@ -61,6 +61,12 @@ void TCtrlDBField::LoadPlacement(TIBSQL& query) {
 
 void TCtrlDBField::LoadContent(TIBSQL& query) { SqlLoadObject(query, this, QStringLiteral("contenido")); }
 
+void TCtrlDBField::LoadContentBeforeElement(TIBSQL& query) {
+  ApplyElementOptions(static_cast<uint16_t>(SqlGetInt(query, QStringLiteral("opciones"))));
+  LoadContent(query);
+  TCtrlDBField::LoadElement(query);
+}
+
 void TCtrlDBField::ApplyPlacementFlags(uint32_t flags) {
   SetLocked((flags & 0x01) != 0);
   SetVisible((flags & 0x02) != 0);
@@ -243,6 +249,7 @@ void TCtrlDBField::SetFrameCode(int code) {
 }
 
 std::unique_ptr<Gdiplus::Image> TCtrlDBField::LoadImageByCode(int elementCode) {
+  if (ModuloDatos() == nullptr) return nullptr;  // no book open: no picture
   TIBSQL& q = ModuloDatos()->SqlQuery1;
   // The picture is made from a memory copy, so the shared statement can be closed at once instead of
   // staying open until somebody else resets it.

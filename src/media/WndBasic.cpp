@@ -1,9 +1,54 @@
 #include "media/WndBasic.h"
 
+#include <memory>
+
 const QString WndBasicClassName = QStringLiteral("__WINDOW_BASIC__");
 
 namespace {
+
 bool ClassRegistered = false;
+
+// Each deferred task goes to a hidden window of its own, which goes with the task: no window outlives
+// the work it was made for.
+constexpr UINT kDeferredTask = WM_USER + 0x7E1;
+const QString kTaskClass = QStringLiteral("__WINDOW_BASIC_TASK__");
+
+void RunTask(UINT, WPARAM, LPARAM lParam) {
+  std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+  if (task && *task) (*task)();
+}
+
+LRESULT TaskWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDeferredTask) {
+    DestroyWindow(hwnd);
+    RunTask(message, wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND NewTaskWindow() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSEXW wc;
+    wc.lpfnWndProc = &TaskWindowProc;
+    wc.lpszClassName = kTaskClass;
+    registered = RegisterClassExW(&wc) != 0;
+    SetDroppedMessageHandler(kDeferredTask, &RunTask);
+  }
+  return CreateWindowExW(0, kTaskClass, QString(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+void PostDeferredTask(std::function<void()> task) {
+  auto* held = new std::function<void()>(std::move(task));
+  // Without a window to post to there is no event loop either; the task is dropped rather than run under
+  // its caller.
+  const HWND window = NewTaskWindow();
+  if (PostMessageW(window, kDeferredTask, 0, reinterpret_cast<LPARAM>(held))) return;
+  delete held;
+  if (window != nullptr) DestroyWindow(window);
 }
 
 void RegisterWndBasicClass() {

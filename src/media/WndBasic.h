@@ -14,6 +14,11 @@
 
 #include <functional>
 
+// Runs the task from the event loop, after the message being handled now has returned: how an object
+// frees itself from inside its own notice without any of its code running afterwards. A task whose
+// message never arrives (the queue is discarded) runs when it is dropped.
+void PostDeferredTask(std::function<void()> task);
+
 // Registers and unregisters the window class (program start and end; both are idempotent).
 void RegisterWndBasicClass();
 void UnregisterWndBasicClass();

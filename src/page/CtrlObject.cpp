@@ -350,7 +350,7 @@ bool TCtrlObject::MouseMove(int /*x*/, int /*y*/) { return false; }
 bool TCtrlObject::MouseDown(int /*x*/, int /*y*/) { return false; }
 bool TCtrlObject::MouseUp(int /*x*/, int /*y*/) { return false; }
 bool TCtrlObject::Animate(uint32_t /*milliseconds*/) { return false; }
-bool TCtrlObject::ValidateInput() { return true; }
+bool TCtrlObject::ValidateInput(TStrings*) { return true; }
 void TCtrlObject::MouseDblClick(int /*x*/, int /*y*/) {}
 bool TCtrlObject::AddScore(double& /*maximum*/, double& /*obtained*/) { return true; }
 

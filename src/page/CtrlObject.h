@@ -25,6 +25,7 @@ class SolidBrush;
 }  // namespace Gdiplus
 
 class TComponent;
+class TStrings;
 class TWinControl;
 class TCtrlOwnerWindow;
 
@@ -95,7 +96,8 @@ class TCtrlObject : public TBaseObject {
   virtual bool MouseUp(int x, int y);
   // Milliseconds since the view's animation start; true when the control changed.
   virtual bool Animate(uint32_t milliseconds);
-  virtual bool ValidateInput();
+  // Checks what the reader typed; a line per fault goes to the errors (may be null). True when valid.
+  virtual bool ValidateInput(TStrings* errors);
   virtual void MouseDblClick(int x, int y);
   // Adds the control's possible and obtained points; false when the control cannot be scored.
   virtual bool AddScore(double& maximum, double& obtained);

@@ -3,6 +3,10 @@
 #include "MessageBoxSupport.h"
 #include "common/SqlUtils.h"
 #include "common/Utils.h"
+#include "elements/CtrlDBBlock.h"
+#include "elements/CtrlDBCheckBox.h"
+#include "elements/CtrlDBTestObj.h"
+#include "elements/CtrlDBWordSearch.h"
 #include "elements/ElementClasses.h"
 #include "page/BaseDatos.h"
 #include "page/BookPage.h"
@@ -63,7 +67,7 @@ class SampleBookTest : public testing::Test {
 
 TEST_F(SampleBookTest, EveryPageLoadsAndPaints) {
   const QList<int> pages = Ints(QStringLiteral("SELECT codigo FROM pagina ORDER BY seccion, orden"));
-  ASSERT_EQ(pages.size(), 14);  // cover, contents and twelve pages
+  ASSERT_EQ(pages.size(), 16);  // cover, contents, twelve pages and two of self-assessment
   EXPECT_EQ(Ints(QStringLiteral("SELECT codigo FROM seccion WHERE numerar = 1")).size(), 4);
   Gdiplus::Bitmap picture(800, 600, Gdiplus::PixelFormat24bppRGB);
   for (int code : pages) {
@@ -116,6 +120,46 @@ TEST_F(SampleBookTest, LinksWordsAndTheWorksheetLeadSomewhere) {
   EXPECT_NE(options & 2, 0);
   EXPECT_FALSE(ResolveDataFile(path, 1042).isEmpty());
   PageSettings() = saved;
+}
+
+TEST_F(SampleBookTest, SelfAssessmentPagesAreAnswerable) {
+  TPagina first;
+  first.LoadFromDatabase(504);
+  first.Attach(nullptr, nullptr);
+  const auto exercise = [](TPagina& page, const char* name) {
+    return dynamic_cast<TCtrlDBTestObj*>(page.FindByName(QString::fromUtf8(name)));
+  };
+  auto* q1 = exercise(first, "pregunta 1");
+  auto* q2 = exercise(first, "pregunta 2");
+  for (const char* box : {"hierve 0", "hierve 50", "hierve 100"}) EXPECT_EQ(exercise(first, box)->GetOwnerQuestion(), q1) << box;
+  for (const char* box : {"hielo flota", "mar dulce"}) EXPECT_EQ(exercise(first, box)->GetOwnerQuestion(), q2) << box;
+  static_cast<TCtrlDBCheckBox*>(exercise(first, "hierve 100"))->SetChecked(true);
+  static_cast<TCtrlDBCheckBox*>(exercise(first, "hielo flota"))->SetChecked(true);
+  // Both questions right; the free text counts as possible only (the drop-down and the typed number need
+  // their controls, which only a window gives).
+  double maximum = 0;
+  double obtained = 0;
+  for (int i = 0; i < first.Count(); ++i) first.GetControl(i)->AddScore(maximum, obtained);
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  EXPECT_DOUBLE_EQ(obtained, 2);
+  first.Detach();
+
+  TPagina second;
+  second.LoadFromDatabase(505);
+  second.Attach(nullptr, nullptr);
+  for (const char* form : {"forma 1", "forma 2", "forma 3"}) {
+    auto* source = dynamic_cast<TCtrlDBBlock*>(second.FindByName(QString::fromUtf8(form)));
+    ASSERT_NE(source, nullptr) << form;
+    EXPECT_NE(source->GetTarget(), nullptr) << form;
+  }
+  auto* grid = dynamic_cast<TCtrlDBWordSearch*>(second.FindByName(QStringLiteral("sopa")));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->GetWords().Count(), 7);
+  for (int i = 0; i < grid->GetWords().Count(); ++i) {
+    int row = 0, col = 0, endRow = 0, endCol = 0;
+    EXPECT_TRUE(grid->FindNextWord(grid->GetWords().Get(i), row, col, endRow, endCol)) << grid->GetWords().Get(i).toStdString();
+  }
+  second.Detach();
 }
 
 }  // namespace

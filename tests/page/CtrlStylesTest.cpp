@@ -15,23 +15,12 @@
 namespace {
 
 using ctrltest::Bands;
+using ctrltest::StyleText;
 using ctrltest::Canvas;
 using ctrltest::SkinScope;
 using ctrltest::TestPackage;
 
 // A style text ("Estilos.prj") of these lines, as a compressed text container.
-QByteArray StyleText(const QStringList& lines) {
-  TMemoryStream stream;
-  {
-    std::unique_ptr<TProjectSave> writer = TProjectSave::CreateForStream(&stream, false);
-    for (const QString& line : lines) {
-      writer->WriteText(line);
-      writer->WriteNewLine();
-    }
-    writer->Finish();
-  }
-  return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
-}
 
 // A skin package with the style text and a few pictures.
 struct TSkin {

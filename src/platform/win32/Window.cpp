@@ -846,6 +846,11 @@ QWidget* WidgetOfWindow(HWND hwnd) {
   return d != nullptr ? d->widget : nullptr;
 }
 
+const QImage* LayeredPictureOfWindow(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && !d->layered.isNull() ? &d->layered : nullptr;
+}
+
 HWND WindowOfWidget(const QWidget* widget) {
   auto* w = dynamic_cast<const WindowWidget*>(widget);
   return w != nullptr && Data(w->Handle()) != nullptr ? w->Handle() : nullptr;
