@@ -3,6 +3,7 @@
 #include "common/ListObject.h"
 #include "common/TextFont.h"
 #include "page/CtrlCommon.h"
+#include "page/MainStyleList.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -47,9 +48,7 @@ void TCtrlDBCheckBox::ReadProperty(const QString& key, const QString& value) {
   else TCtrlDBTestObj::ReadProperty(key, value);
 }
 
-Image* TCtrlDBCheckBox::Picture() const {
-  return FindSkinPicture(FGroup != 0 ? QStringLiteral("GrpRadioBtn.png") : QStringLiteral("GrpCheckBox.png"));
-}
+Image* TCtrlDBCheckBox::Picture() const { return FGroup != 0 ? GrpRadioBtnImage : GrpCheckBoxImage; }
 
 bool TCtrlDBCheckBox::Attach(TComponent* owner, TWinControl* host) {
   SetChecked((IsEditMode() || FReadOnly) && FCorrect);

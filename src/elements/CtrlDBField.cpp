@@ -61,6 +61,12 @@ void TCtrlDBField::LoadPlacement(TIBSQL& query) {
 
 void TCtrlDBField::LoadContent(TIBSQL& query) { SqlLoadObject(query, this, QStringLiteral("contenido")); }
 
+void TCtrlDBField::LoadContentBeforeElement(TIBSQL& query) {
+  ApplyElementOptions(static_cast<uint16_t>(SqlGetInt(query, QStringLiteral("opciones"))));
+  LoadContent(query);
+  TCtrlDBField::LoadElement(query);
+}
+
 void TCtrlDBField::ApplyPlacementFlags(uint32_t flags) {
   SetLocked((flags & 0x01) != 0);
   SetVisible((flags & 0x02) != 0);

@@ -2,12 +2,16 @@
 
 #include "common/CtrlFactory.h"
 #include "elements/CtrlDBBlock.h"
+#include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
 #include "elements/CtrlDBEdit.h"
 #include "elements/CtrlDBEquation.h"
 #include "elements/CtrlDBGeoPlane.h"
+#include "elements/CtrlDBImage.h"
 #include "elements/CtrlDBLink.h"
+#include "elements/CtrlDBPanel.h"
 #include "elements/CtrlDBPuzzle.h"
+#include "elements/CtrlDBShape.h"
 #include "elements/CtrlDBTestObj.h"
 #include "elements/CtrlDBText.h"
 #include "elements/CtrlDBWordSearch.h"
@@ -25,7 +29,12 @@ std::unique_ptr<TBaseObject> Make() {
 }  // namespace
 
 void RegisterElementClasses() {
+  RegisterControlClass(QStringLiteral("TCtrlDBImage"), &Make<TCtrlDBImage>);
+  RegisterControlClass(QStringLiteral("TCtrlDBMetafile"), &Make<TCtrlDBMetafile>);
   RegisterControlClass(QStringLiteral("TCtrlDBLink"), &Make<TCtrlDBLink>);
+  RegisterControlClass(QStringLiteral("TCtrlDBPanel"), &Make<TCtrlDBPanel>);
+  RegisterControlClass(QStringLiteral("TCtrlDBShape"), &Make<TCtrlDBShape>);
+  RegisterControlClass(QStringLiteral("TCtrlDBButton"), &Make<TCtrlDBButton>);
   RegisterControlClass(QStringLiteral("TCtrlDBLabel"), &Make<TCtrlDBLabel>);
   RegisterControlClass(QStringLiteral("TCtrlDBText"), &Make<TCtrlDBText>);
   RegisterControlClass(QStringLiteral("TCtrlDBTooltip"), &Make<TCtrlDBTooltip>);

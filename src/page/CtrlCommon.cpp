@@ -49,11 +49,6 @@ namespace {
 int InitCount = 0;
 int LanguageUsers = 0;
 
-TSkinPictureLookup& SkinPictureLookup() {
-  static TSkinPictureLookup lookup;
-  return lookup;
-}
-
 TLanguageAndStylesMakers& Makers() {
   static TLanguageAndStylesMakers makers;
   return makers;
@@ -253,10 +248,6 @@ void PlaceTextVertically(TRect& rect, int textHeight, int vertAlign) {
     rect.Bottom = ClampToInt(rect.Top + h);
   }
 }
-
-void SetSkinPictureLookup(TSkinPictureLookup lookup) { SkinPictureLookup() = std::move(lookup); }
-
-Image* FindSkinPicture(const QString& name) { return SkinPictureLookup() ? SkinPictureLookup()(name) : nullptr; }
 
 void FoldAccents(QString& text) {
   for (QChar& c : text) {

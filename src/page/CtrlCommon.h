@@ -53,12 +53,6 @@ extern TMainStyleList* MainStyleList;
 // The text of the key in the process-wide language table; empty when there is no table or no such text.
 QString GetLanguageText(const QString& key);
 
-// The pictures that the skin's main style list shares by name with the viewer's forms and elements
-// ("GrpCheckBox.png", "GrpRadioBtn.png", the Flash pictures). The skin loader installs the look-up; without
-// one, and for a name the skin lacks, the picture is missing (null). The pictures belong to the skin.
-using TSkinPictureLookup = std::function<Gdiplus::Image*(const QString& name)>;
-void SetSkinPictureLookup(TSkinPictureLookup lookup);
-Gdiplus::Image* FindSkinPicture(const QString& name);
 
 // The dot pictures of the geoboard (12 x 12, built-in resources 2004 and 2005); null when missing.
 extern Gdiplus::Image* GeoDotImage1;

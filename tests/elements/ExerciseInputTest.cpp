@@ -7,6 +7,7 @@
 #include "elements/CtrlDBCheckBox.h"
 #include "elements/CtrlDBGeoPlane.h"
 #include "elements/CtrlDBWordSearch.h"
+#include "page/BookBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,51 @@ TEST_F(ExerciseInputTest, GeoboardDrawsOneSegmentPerPairOfDots) {
   EXPECT_EQ(fixed.Width(), 5 + 4 * 16);
   EXPECT_FALSE(fixed.MouseDown(2, 2));
   EXPECT_FALSE(fixed.MouseUp(18, 18));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExerciseLayoutTest, InEditModeEveryListedWordIsBanded) {
+  for (bool reverse : {false, true}) {
+    TBloque list;
+    list.SetEditMode(true);
+    auto* grid = new TCtrlDBWordSearch;
+    list.Add(grid);
+    grid->SetRows(4);
+    grid->SetCols(4);
+    grid->SetText(QStringLiteral("GATOXBCSRAMODEFL"));
+    TStringList words;
+    for (const char* w : {"gato", "sol", "mar", "x", "perro"}) words.Add(QString::fromLatin1(w));
+    grid->SetWords(words);
+    grid->SetReverse(reverse);
+    grid->Attach(nullptr, nullptr);
+    QStringList bands;
+    for (int i = 0; i < grid->GetSelections().Count(); ++i) bands << grid->GetSelections().GetItem(i)->Name();
+    const QStringList expected = reverse ? QStringList{QStringLiteral("GATO"), QStringLiteral("SOL"), QStringLiteral("MAR"), QStringLiteral("X")}
+                                         : QStringList{QStringLiteral("GATO"), QStringLiteral("SOL"), QStringLiteral("X")};
+    EXPECT_EQ(bands, expected) << reverse;
+    list.Clear(true);
+  }
+}
+
+TEST(ExerciseLayoutTest, BlockHandlesFollowTheBlocksSize) {
+  const struct {
+    int Height;
+    TRect Handle;  // the left handle, relative to the block (border 2)
+    TPoint Origin;
+  } cases[] = {
+      {64, TRect{2 - 16, 24, 2, 40}, TPoint{-8, 32}},
+      {20, TRect{2 - 10, 5, 2, 15}, TPoint{-5, 10}},
+      {200, TRect{2 - 16, 92, 2, 108}, TPoint{-8, 100}},
+  };
+  for (const auto& c : cases) {
+    TCtrlDBBlockA block;
+    block.SetHeight(c.Height);
+    EXPECT_EQ(block.HandleRect(1), c.Handle) << c.Height;
+    EXPECT_EQ(block.EdgePoint(1, 0, 0), c.Origin) << c.Height;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "elements/CtrlDBWordSearch.h"
 #include "page/BookBlock.h"
 #include "page/CtrlCommon.h"
+#include "page/MainStyleList.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -48,7 +49,7 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 class ExercisePaintTest : public TExerciseSuite {
  protected:
   void TearDown() override {
-    SetSkinPictureLookup(nullptr);
+    GrpCheckBoxImage = nullptr;
     TExerciseSuite::TearDown();
   }
 };
@@ -64,9 +65,10 @@ TEST_F(ExercisePaintTest, CheckBoxDrawsTheFrameOfItsState) {
       g.FillRectangle(&brush, i * 10, 0, 10, 12);
     }
   }
-  SetSkinPictureLookup([&](const QString& name) -> Image* {
-    return name == u"GrpCheckBox.png" ? &strip : nullptr;
-  });
+  // The skin's check-box picture (the installed skin owns it; this one is the test's).
+  ASSERT_EQ(GrpCheckBoxImage, nullptr);
+  ASSERT_EQ(GrpRadioBtnImage, nullptr);
+  GrpCheckBoxImage = &strip;
   TCtrlDBCheckBox box;
   box.SetGroup(0);
   box.SetCaption(QStringLiteral("caja"));
