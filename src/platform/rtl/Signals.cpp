@@ -1,5 +1,6 @@
 #include "platform/rtl/Signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,21 +13,27 @@
 
 namespace {
 
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // The signal handler hands the signal number to the watcher thread through this pipe: writing to a pipe is
 // one of the few things a signal handler may do.
 int gPipe[2] = {-1, -1};
+std::atomic<void (*)(int)> gForwarder{nullptr};
 
-std::mutex gMutex;  // guards the handler and the hooks
-TTerminationHandler gHandler;
+std::mutex gMutex;  // guards the hooks
 std::vector<void (*)()> gHooks;
 
 void OnSignal(int signal) {
   const int saved = errno;
-  const unsigned char number = static_cast<unsigned char>(signal);
-  ssize_t written;
-  do {
-    written = write(gPipe[1], &number, 1);
-  } while (written < 0 && errno == EINTR);
+  if (void (*forward)(int) = gForwarder.load()) {
+    forward(signal);
+  } else {
+    const unsigned char number = static_cast<unsigned char>(signal);
+    ssize_t written;
+    do {
+      written = write(gPipe[1], &number, 1);
+    } while (written < 0 && errno == EINTR);
+  }
   errno = saved;
 }
 
@@ -36,16 +43,7 @@ void Watch() {
     const ssize_t n = read(gPipe[0], &number, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n != 1) return;
-    TTerminationHandler handler;
-    {
-      std::lock_guard<std::mutex> lock(gMutex);
-      handler = gHandler;
-    }
-    if (handler) {
-      handler(number);
-    } else {
-      ExitOnTerminationSignal(number);
-    }
+    ExitOnTerminationSignal(number);
   }
 }
 
@@ -62,17 +60,10 @@ void WatchTerminationSignals() {
   action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int s : kSignals) sigaction(s, &action, nullptr);
 }
 
-void SetTerminationHandler(TTerminationHandler handler) {
-  {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gHandler = std::move(handler);
-  }
-  WatchTerminationSignals();
-}
+void SetTerminationSignalForwarder(void (*forward)(int signal)) { gForwarder.store(forward); }
 
 void AddTerminationExitHook(void (*hook)()) {
   std::lock_guard<std::mutex> lock(gMutex);

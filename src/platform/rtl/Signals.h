@@ -1,25 +1,21 @@
-// Termination requests from outside the program: SIGINT and SIGTERM.
+// Termination requests from outside the program: SIGINT, SIGTERM and SIGHUP.
 //
 // No library decides for the program what such a request means. Once WatchTerminationSignals() has run (the
-// database layer runs it before its first attachment), the two signals are caught; a watcher thread takes
-// each one and calls the program's termination handler on that thread, never inside the signal handler.
-// Without a handler of the program's own, the default ends the program as a command-line tool must: the
-// exit hooks run (the database layer shuts its attachments down there), then the process ends with status
-// 128 + the signal. A program with a user interface sets a handler that asks its main window to close, for
-// instance by posting WM_CLOSE to it (PostMessageW may be called from any thread).
+// database layer runs it before its first attachment, and again after each one, since the database client
+// library puts handlers of its own in place), the three signals are caught here and nowhere else. Each goes
+// to the forwarder when one is set: the shell layer's SetTerminationHandler sets one that delivers the signal
+// from the event loop, and the viewer closes its main form there. Without a forwarder, the default ends the
+// program as a command-line tool must, on a watcher thread: the exit hooks run (the database layer shuts its
+// attachments down there), then the process ends with status 128 + the signal.
 #pragma once
 
-#include <functional>
-
-using TTerminationHandler = std::function<void(int signal)>;
-
-// Catches SIGINT and SIGTERM from now on and starts the watcher thread (once). Later calls put the catching
-// back in place, for a library that put handlers of its own in meanwhile.
+// Catches the three signals from now on and starts the watcher thread (once). Later calls put the catching
+// back in place.
 void WatchTerminationSignals();
 
-// What a termination request does, called on the watcher thread with the signal number; an empty handler
-// restores the default (ExitOnTerminationSignal). Starts watching when that has not happened yet.
-void SetTerminationHandler(TTerminationHandler handler);
+// A function that takes the signals instead of the default; it runs inside the signal handler, so it may
+// only do what is safe there (write to a pipe). Null gives the signals back to the default.
+void SetTerminationSignalForwarder(void (*forward)(int signal));
 
 // A function the default runs before the process ends, in the order they were added.
 void AddTerminationExitHook(void (*hook)());

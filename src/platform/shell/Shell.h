@@ -106,8 +106,9 @@ void SetDialogOwnerLookup(TDialogOwnerLookup lookup);
 // --- Termination signals ------------------------------------------------------------------------------
 
 // SIGTERM, SIGINT and SIGHUP reach the program as a call of the handler on the user-interface thread, from
-// its event loop, never inside the signal handler itself. A null handler gives the three signals their
-// default action again.
+// its event loop, never inside the signal handler itself (the signals are caught by platform/rtl/Signals.h,
+// which hands them on). A null handler gives them back to that layer's default: the database attachments
+// are shut down and the process ends with status 128 + the signal.
 using TTerminationHandler = std::function<void(int signal)>;
 void SetTerminationHandler(TTerminationHandler handler);
 // Hands a termination signal to the handler as if it had arrived; safe inside a signal handler (another

@@ -1,5 +1,7 @@
 #include "platform/shell/Shell.h"
 
+#include "platform/rtl/Signals.h"
+
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -15,10 +17,6 @@ namespace {
 int gPipe[2] = {-1, -1};
 std::unique_ptr<QSocketNotifier> gNotifier;
 TTerminationHandler gHandler;
-constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void OnSignal(int signal) { RaiseTerminationSignal(signal); }
-
 void Drain() {
   unsigned char number = 0;
   for (;;) {
@@ -44,7 +42,7 @@ void RaiseTerminationSignal(int signal) {
 void SetTerminationHandler(TTerminationHandler handler) {
   gHandler = std::move(handler);
   if (!gHandler) {
-    for (int s : kSignals) std::signal(s, SIG_DFL);
+    SetTerminationSignalForwarder(nullptr);
     return;
   }
   if (gPipe[0] < 0) {
@@ -55,9 +53,8 @@ void SetTerminationHandler(TTerminationHandler handler) {
     gNotifier = std::make_unique<QSocketNotifier>(gPipe[0], QSocketNotifier::Read);
     QObject::connect(gNotifier.get(), &QSocketNotifier::activated, gNotifier.get(), [] { Drain(); });
   }
-  struct sigaction action{};
-  action.sa_handler = &OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int s : kSignals) ::sigaction(s, &action, nullptr);
+  // The signals themselves are caught by the class library's layer, which the database layer shares: it
+  // hands them on here.
+  WatchTerminationSignals();
+  SetTerminationSignalForwarder(&RaiseTerminationSignal);
 }

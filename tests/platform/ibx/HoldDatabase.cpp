@@ -1,14 +1,13 @@
 // A child process of the signal tests: opens the database named by its first argument, holds a cursor open
 // on it in a running transaction and writes "ready"; then, by its second argument,
 //   hold  waits for ever, as a command-line tool busy with its database: the layer's default ends it;
-//   loop  runs an event loop that its termination handler ends, as the viewer's main form is closed, then
-//         closes the database in the ordinary way and writes "closed" and the signal.
+//   loop  runs an event loop that the shell layer's termination handler ends, as the viewer's main form is
+//         closed, then closes the database in the ordinary way and writes "closed" and the signal.
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
-#include "platform/rtl/Signals.h"
+#include "platform/shell/Shell.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <cstdio>
 
@@ -32,9 +31,7 @@ int main(int argc, char** argv) {
     query.ExecQuery();
     const bool loop = QLatin1String(argv[2]) == QLatin1String("loop");
     if (loop) {
-      SetTerminationHandler([](int signal) {
-        QMetaObject::invokeMethod(qApp, [signal] { QCoreApplication::exit(signal); }, Qt::QueuedConnection);
-      });
+      SetTerminationHandler([](int signal) { QCoreApplication::exit(signal); });
     }
     std::printf("ready\n");
     std::fflush(stdout);

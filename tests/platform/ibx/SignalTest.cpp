@@ -1,6 +1,6 @@
-// SIGTERM and SIGINT reach the program, not the client library: a child process holding an open database
-// ends at once (a tool, by the layer's default) or closes it in the ordinary way (a program with its own
-// handler), and the database opens cleanly afterwards.
+// SIGTERM, SIGINT and SIGHUP reach the program, not the client library: a child process holding an open
+// database ends at once (a tool, by the default) or closes it in the ordinary way (a program with the shell
+// layer's termination handler, as the viewer), and the database opens cleanly afterwards.
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBSQL.h"
 
@@ -50,6 +50,7 @@ TEST(TerminationSignal, ChildHoldingADatabaseEndsAtOnceAndLeavesItClean) {
   } cases[] = {
       {"hold", SIGTERM, 128 + SIGTERM, "ready\n"},
       {"hold", SIGINT, 128 + SIGINT, "ready\n"},
+      {"hold", SIGHUP, 128 + SIGHUP, "ready\n"},
       {"loop", SIGTERM, 0, "ready\nclosed 15\n"},
       {"loop", SIGINT, 0, "ready\nclosed 2\n"},
   };
