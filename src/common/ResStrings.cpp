@@ -20,6 +20,8 @@ constexpr Entry kStrings[] = {
     {32019, u"It is not possible to create the reading filter. This may because:\r\nThe file does not exist, you do not have permission to access the file and the correct decoder for this type of file is not installed in the system."},
     {32027, u"The '%s' file is not valid or the decoder needed to copy it is not installed."},
     {32773, u"EXAMINATIONS"},
+    {32832, u"Pluggable protocol"},
+    {32833, u"Http server"},
     {32848, u"Default"},
     {32849, u"Evaluate"},
     {32866, u"Language File Error"},
