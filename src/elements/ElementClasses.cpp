@@ -2,6 +2,7 @@
 
 #include "common/CtrlFactory.h"
 #include "elements/CtrlDBEquation.h"
+#include "elements/CtrlDBFunc3D.h"
 #include "elements/CtrlDBLink.h"
 #include "elements/CtrlDBText.h"
 #include "page/CtrlTable.h"
@@ -25,6 +26,7 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBReference"), &Make<TCtrlDBReference>);
   RegisterControlClass(QStringLiteral("TCtrlDBTable"), &Make<TCtrlDBTable>);
   RegisterControlClass(QStringLiteral("TCtrlDBEquation"), &Make<TCtrlDBEquation>);
+  RegisterControlClass(QStringLiteral("TCtrlDBFunc3D"), &Make<TCtrlDBFunc3D>);
   // The table element reads its rows and cells by class name.
   RegisterTableClasses();
 }
