@@ -47,16 +47,16 @@ bool TExprEvaluate::CompileParametric(const QString& fx, const QString& fy, cons
 
 double TExprEvaluate::EvalSurface(double x, double y) {
   if (!FX || !FY || !FZ || FA) throw Exception(QStringLiteral("No surface formula has been compiled"));
-  *FX = x;
-  *FY = y;
+  FX->SetFloat(x);
+  FY->SetFloat(y);
   Run();
   return FZ->Float();
 }
 
 void TExprEvaluate::EvalParametric(double a, double b, double& x, double& y, double& z) {
   if (!FA || !FB) throw Exception(QStringLiteral("No parametric formulas have been compiled"));
-  *FA = a;
-  *FB = b;
+  FA->SetFloat(a);
+  FB->SetFloat(b);
   Run();
   x = FX->Float();
   y = FY->Float();

@@ -161,6 +161,11 @@ bool TfsScript::Execute() {
     fs::TRun run(*this);
     try {
       for (const auto& main : program.Mains) {
+        if (main->SlotTypes.empty()) {  // formulas: no locals to make
+          fs::TExec x{run, program.Globals.data(), nullptr, nullptr};
+          main->Body->Exec(x);
+          continue;
+        }
         std::vector<TfsValue> frame(main->SlotTypes.size());
         for (size_t i = 0; i < frame.size(); ++i)
           if (main->SlotTypes[i]) frame[i] = fs::DefaultValue(*main->SlotTypes[i]);

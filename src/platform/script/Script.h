@@ -72,11 +72,27 @@ class TfsValue {
   // An array of count values (copies of the filler) whose first index is low.
   static TfsValue MakeArray(int64_t low, int64_t count, const TfsValue& filler = TfsValue());
 
-  ~TfsValue() { Reset(); }
-  TfsValue(const TfsValue& other) { CopyFrom(other); }
+  // Numbers and booleans are copied and dropped without a call: formulas are made of them.
+  ~TfsValue() {
+    if (FKind >= vkString) Reset();
+  }
+  TfsValue(const TfsValue& other) {
+    if (other.FKind < vkString) {
+      FKind = other.FKind;
+      FInt = other.FInt;
+    } else {
+      CopyFrom(other);
+    }
+  }
   TfsValue(TfsValue&& other) noexcept { MoveFrom(other); }
   TfsValue& operator=(const TfsValue& other);
   TfsValue& operator=(TfsValue&& other) noexcept;
+  // The value becomes the double.
+  void SetFloat(double value) {
+    if (FKind >= vkString) Reset();
+    FKind = vkFloat;
+    FFloat = value;
+  }
 
   TKind Kind() const { return FKind; }
   bool IsNull() const { return FKind == vkNull; }

@@ -178,7 +178,7 @@ class TRun {
   int FDepthLimit;
   int64_t FSizeLimit;
   char* FStackBase;
-  size_t FStackBudget;
+  size_t FStackBudget = 0;  // 0 until the first call asks
 };
 
 // ---- Values at run time ----
@@ -209,15 +209,21 @@ class TExpr {
   explicit TExpr(const TPos& pos) : Pos(pos) {}
   virtual ~TExpr() = default;
   virtual TfsValue Eval(TExec& x) const = 0;
+  // The value as a double, for nodes whose kind says it is a number; a value of another kind raises.
+  // Formulas run on this path: doubles go from node to node without values wrapped around them.
+  virtual double EvalFloat(TExec& x) const;
   // A variable (it can be passed as a var parameter and indexed for stores).
   virtual bool IsVariable() const { return false; }
   // It can stand left of an assignment.
   virtual bool IsAssignable() const { return IsVariable(); }
   virtual TRef Ref(TExec& x) const;
   virtual void Store(TExec& x, TfsValue value) const;
+  virtual void StoreFloat(TExec& x, double value) const { Store(x, TfsValue(value)); }
   // A constant known when compiling: its value.
   virtual const TfsValue* ConstValue() const { return nullptr; }
   TPos Pos;
+  // What the compiler knows of the value's kind: Int, Float, String or Bool; Variant when it cannot tell.
+  TType::TKind Static = TType::Variant;
 };
 using TExprPtr = std::unique_ptr<TExpr>;
 

@@ -415,6 +415,14 @@ class TCompiler {
         }
         if (n.Op == TOp::PasAnd || n.Op == TOp::PasOr || n.Op == TOp::LogAnd || n.Op == TOp::LogOr)
           return std::make_unique<TLogicExpr>(n.Pos, n.Op, std::move(left), std::move(right));
+        if (BinaryStatic(n.Op, left->Static, right->Static) == TType::Float) {
+          switch (n.Op) {
+            case TOp::Add: return std::make_unique<TFloatOpExpr<TOp::Add>>(n.Pos, std::move(left), std::move(right));
+            case TOp::Sub: return std::make_unique<TFloatOpExpr<TOp::Sub>>(n.Pos, std::move(left), std::move(right));
+            case TOp::Mul: return std::make_unique<TFloatOpExpr<TOp::Mul>>(n.Pos, std::move(left), std::move(right));
+            default: break;
+          }
+        }
         return std::make_unique<TBinaryExpr>(n.Pos, n.Op, std::move(left), std::move(right));
       }
       case TNodeKind::Ternary:

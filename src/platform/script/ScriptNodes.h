@@ -11,8 +11,9 @@ namespace fs {
 
 class TConstExpr : public TExpr {
  public:
-  TConstExpr(const TPos& pos, TfsValue value) : TExpr(pos), FValue(std::move(value)) {}
+  TConstExpr(const TPos& pos, TfsValue value);
   TfsValue Eval(TExec&) const override { return FValue; }
+  double EvalFloat(TExec& x) const override;
   const TfsValue* ConstValue() const override { return &FValue; }
 
  private:
@@ -22,8 +23,12 @@ class TConstExpr : public TExpr {
 // A slot of the program's globals, of the current routine, or of a host variable.
 class TGlobalVar : public TExpr {
  public:
-  TGlobalVar(const TPos& pos, int index, const TType* type) : TExpr(pos), FIndex(index), FType(type) {}
+  TGlobalVar(const TPos& pos, int index, const TType* type) : TExpr(pos), FIndex(index), FType(type) {
+    Static = type->Kind;
+  }
   TfsValue Eval(TExec& x) const override { return x.Globals[FIndex]; }
+  double EvalFloat(TExec& x) const override;
+  void StoreFloat(TExec& x, double value) const override;
   bool IsVariable() const override { return true; }
   TRef Ref(TExec& x) const override { return TRef(&x.Globals[FIndex], FType); }
   void Store(TExec& x, TfsValue value) const override;
@@ -36,8 +41,12 @@ class TGlobalVar : public TExpr {
 class TLocalVar : public TExpr {
  public:
   TLocalVar(const TPos& pos, int slot, const TType* type, bool readOnly)
-      : TExpr(pos), FSlot(slot), FType(type), FReadOnly(readOnly) {}
+      : TExpr(pos), FSlot(slot), FType(type), FReadOnly(readOnly) {
+    Static = type->Kind;
+  }
   TfsValue Eval(TExec& x) const override { return x.Slots[FSlot]; }
+  double EvalFloat(TExec& x) const override;
+  void StoreFloat(TExec& x, double value) const override;
   bool IsVariable() const override { return !FReadOnly; }
   TRef Ref(TExec& x) const override { return TRef(&x.Slots[FSlot], FType); }
   void Store(TExec& x, TfsValue value) const override;
@@ -110,8 +119,9 @@ class TMemberExpr : public TExpr {
 
 class TUnaryExpr : public TExpr {
  public:
-  TUnaryExpr(const TPos& pos, TOp op, TExprPtr operand) : TExpr(pos), FOp(op), FOperand(std::move(operand)) {}
-  TfsValue Eval(TExec& x) const override { return UnaryOp(FOp, FOperand->Eval(x), Pos); }
+  TUnaryExpr(const TPos& pos, TOp op, TExprPtr operand);
+  TfsValue Eval(TExec& x) const override;
+  double EvalFloat(TExec& x) const override;
 
  private:
   TOp FOp;
@@ -120,12 +130,36 @@ class TUnaryExpr : public TExpr {
 
 class TBinaryExpr : public TExpr {
  public:
-  TBinaryExpr(const TPos& pos, TOp op, TExprPtr left, TExprPtr right)
-      : TExpr(pos), FOp(op), FLeft(std::move(left)), FRight(std::move(right)) {}
+  TBinaryExpr(const TPos& pos, TOp op, TExprPtr left, TExprPtr right);
   TfsValue Eval(TExec& x) const override;
+  double EvalFloat(TExec& x) const override;
 
  private:
   TOp FOp;
+  TExprPtr FLeft, FRight;
+};
+
+// What the compiler knows of a binary operator's result, from what it knows of the operands.
+TType::TKind BinaryStatic(TOp op, TType::TKind left, TType::TKind right);
+
+// Add, Sub and Mul of operands known to make a double: the formulas' path, without the operator switch.
+template <TOp Op>
+class TFloatOpExpr : public TExpr {
+ public:
+  TFloatOpExpr(const TPos& pos, TExprPtr left, TExprPtr right)
+      : TExpr(pos), FLeft(std::move(left)), FRight(std::move(right)) {
+    Static = TType::Float;
+  }
+  TfsValue Eval(TExec& x) const override { return EvalFloat(x); }
+  double EvalFloat(TExec& x) const override {
+    const double a = FLeft->EvalFloat(x);
+    const double b = FRight->EvalFloat(x);
+    if constexpr (Op == TOp::Add) return CheckFloat(a + b, Pos);
+    else if constexpr (Op == TOp::Sub) return CheckFloat(a - b, Pos);
+    else return CheckFloat(a * b, Pos);
+  }
+
+ private:
   TExprPtr FLeft, FRight;
 };
 
@@ -160,7 +194,9 @@ class TCallExpr : public TExpr {
 class TCallScript : public TCallExpr {
  public:
   TCallScript(const TPos& pos, const TFunction* function, std::vector<TExprPtr> args)
-      : TCallExpr(pos), FFunction(function), FArgs(std::move(args)) {}
+      : TCallExpr(pos), FFunction(function), FArgs(std::move(args)) {
+    if (function->Result) Static = function->Result->Kind;
+  }
   TfsValue Eval(TExec& x) const override;
 
  private:
@@ -171,7 +207,9 @@ class TCallScript : public TCallExpr {
 class TCallHost : public TCallExpr {
  public:
   TCallHost(const TPos& pos, const THostMethod* method, std::vector<TExprPtr> args)
-      : TCallExpr(pos), FMethod(method), FArgs(std::move(args)) {}
+      : TCallExpr(pos), FMethod(method), FArgs(std::move(args)) {
+    if (method->Result) Static = method->Result->Kind;
+  }
   TfsValue Eval(TExec& x) const override;
 
  private:
@@ -182,8 +220,11 @@ class TCallHost : public TCallExpr {
 // A function of one double: the hot path of plot formulas.
 class TCallMath : public TCallExpr {
  public:
-  TCallMath(const TPos& pos, TMathFn fn, TExprPtr arg) : TCallExpr(pos), FFn(fn), FArg(std::move(arg)) {}
-  TfsValue Eval(TExec& x) const override;
+  TCallMath(const TPos& pos, TMathFn fn, TExprPtr arg) : TCallExpr(pos), FFn(fn), FArg(std::move(arg)) {
+    Static = TType::Float;
+  }
+  TfsValue Eval(TExec& x) const override { return EvalFloat(x); }
+  double EvalFloat(TExec& x) const override;
 
  private:
   TMathFn FFn;

@@ -6,6 +6,116 @@
 namespace fs {
 
 // ---------------------------------------------------------------------------------------------------------
+// Doubles
+
+double TExpr::EvalFloat(TExec& x) const {
+  const TfsValue v = Eval(x);
+  if (v.Kind() == TfsValue::vkFloat) return v.Float();
+  if (v.Kind() == TfsValue::vkInt) return double(v.Int());
+  RaiseIncompatible(QStringLiteral("Double"), v, Pos);
+}
+
+namespace {
+
+bool Numeric(TType::TKind k) { return k == TType::Int || k == TType::Float; }
+
+double AsDouble(const TfsValue& v, const TPos& pos) {
+  if (v.Kind() == TfsValue::vkFloat) return v.Float();
+  if (v.Kind() == TfsValue::vkInt) return double(v.Int());
+  RaiseIncompatible(QStringLiteral("Double"), v, pos);
+}
+
+}  // namespace
+
+TConstExpr::TConstExpr(const TPos& pos, TfsValue value) : TExpr(pos), FValue(std::move(value)) {
+  switch (FValue.Kind()) {
+    case TfsValue::vkInt: Static = TType::Int; break;
+    case TfsValue::vkFloat: Static = TType::Float; break;
+    case TfsValue::vkString: Static = TType::String; break;
+    case TfsValue::vkBool: Static = TType::Bool; break;
+    default: break;
+  }
+}
+
+double TConstExpr::EvalFloat(TExec&) const { return AsDouble(FValue, Pos); }
+
+double TGlobalVar::EvalFloat(TExec& x) const { return AsDouble(x.Globals[FIndex], Pos); }
+
+void TGlobalVar::StoreFloat(TExec& x, double value) const {
+  if (FType->Kind == TType::Float || FType->Kind == TType::Variant) x.Globals[FIndex].SetFloat(value);
+  else Store(x, TfsValue(value));
+}
+
+double TLocalVar::EvalFloat(TExec& x) const { return AsDouble(x.Slots[FSlot], Pos); }
+
+void TLocalVar::StoreFloat(TExec& x, double value) const {
+  if (FType->Kind == TType::Float || FType->Kind == TType::Variant) x.Slots[FSlot].SetFloat(value);
+  else Store(x, TfsValue(value));
+}
+
+TUnaryExpr::TUnaryExpr(const TPos& pos, TOp op, TExprPtr operand) : TExpr(pos), FOp(op), FOperand(std::move(operand)) {
+  if ((op == TOp::Neg || op == TOp::Plus) && Numeric(FOperand->Static)) Static = FOperand->Static;
+  else if (op == TOp::LogNot || (op == TOp::PasNot && FOperand->Static == TType::Bool)) Static = TType::Bool;
+}
+
+TfsValue TUnaryExpr::Eval(TExec& x) const {
+  if (Static == TType::Float) return EvalFloat(x);
+  return UnaryOp(FOp, FOperand->Eval(x), Pos);
+}
+
+double TUnaryExpr::EvalFloat(TExec& x) const {
+  if (Static != TType::Float) return TExpr::EvalFloat(x);
+  const double d = FOperand->EvalFloat(x);
+  return FOp == TOp::Neg ? -d : d;
+}
+
+TType::TKind BinaryStatic(TOp op, TType::TKind l, TType::TKind r) {
+  // A double on one side and a number (or what may be one) on the other make a double, or an error.
+  const bool floats = (l == TType::Float && (Numeric(r) || r == TType::Variant)) ||
+                      (r == TType::Float && (Numeric(l) || l == TType::Variant));
+  const bool ints = l == TType::Int && r == TType::Int;
+  switch (op) {
+    case TOp::Add:
+      if (l == TType::String && r == TType::String) return TType::String;
+      [[fallthrough]];
+    case TOp::Sub:
+    case TOp::Mul:
+    case TOp::CDiv: return ints ? TType::Int : (floats ? TType::Float : TType::Variant);
+    case TOp::FloatDiv: return floats || (Numeric(l) && Numeric(r)) ? TType::Float : TType::Variant;
+    case TOp::IntDiv:
+    case TOp::Mod:
+    case TOp::Shl:
+    case TOp::Shr: return ints ? TType::Int : TType::Variant;
+    case TOp::Eq:
+    case TOp::Ne:
+    case TOp::Lt:
+    case TOp::Le:
+    case TOp::Gt:
+    case TOp::Ge: return TType::Bool;
+    default: return TType::Variant;
+  }
+}
+
+TBinaryExpr::TBinaryExpr(const TPos& pos, TOp op, TExprPtr left, TExprPtr right)
+    : TExpr(pos), FOp(op), FLeft(std::move(left)), FRight(std::move(right)) {
+  Static = BinaryStatic(op, FLeft->Static, FRight->Static);
+}
+
+double TBinaryExpr::EvalFloat(TExec& x) const {
+  if (Static != TType::Float) return TExpr::EvalFloat(x);
+  const double a = FLeft->EvalFloat(x);
+  const double b = FRight->EvalFloat(x);
+  switch (FOp) {
+    case TOp::Add: return CheckFloat(a + b, Pos);
+    case TOp::Sub: return CheckFloat(a - b, Pos);
+    case TOp::Mul: return CheckFloat(a * b, Pos);
+    default:
+      if (b == 0) Raise(QStringLiteral("Division by zero"), Pos);
+      return CheckFloat(a / b, Pos);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Stores
 
 TRef TExpr::Ref(TExec&) const { Raise(QStringLiteral("Variable required"), Pos); }
@@ -154,6 +264,7 @@ void TMemberExpr::Store(TExec& x, TfsValue value) const {
 // Operators
 
 TfsValue TBinaryExpr::Eval(TExec& x) const {
+  if (Static == TType::Float) return EvalFloat(x);
   const TfsValue a = FLeft->Eval(x);
   const TfsValue b = FRight->Eval(x);
   // The common case of formulas first.
@@ -278,14 +389,7 @@ TfsValue TCallHost::Eval(TExec& x) const {
   return Convert(std::move(result), *m.Result, x.Run, Pos);
 }
 
-TfsValue TCallMath::Eval(TExec& x) const {
-  const TfsValue a = FArg->Eval(x);
-  double d;
-  if (a.Kind() == TfsValue::vkFloat) d = a.Float();
-  else if (a.Kind() == TfsValue::vkInt) d = double(a.Int());
-  else RaiseIncompatible(QStringLiteral("Double"), a, FArg->Pos);
-  return CheckFloat(FFn(d), Pos);
-}
+double TCallMath::EvalFloat(TExec& x) const { return CheckFloat(FFn(FArg->EvalFloat(x)), Pos); }
 
 TfsValue TCastExpr::Eval(TExec& x) const {
   TfsValue v = FOperand->Eval(x);
@@ -309,6 +413,10 @@ TFlow TBlockStmt::Exec(TExec& x) const {
 
 TFlow TAssignStmt::Exec(TExec& x) const {
   x.Run.Step(Pos);
+  if (FOp == TOp::None && FValue->Static == TType::Float) {
+    FTarget->StoreFloat(x, FValue->EvalFloat(x));
+    return TFlow::Normal;
+  }
   if (FOp == TOp::None) {
     FTarget->Store(x, FValue->Eval(x));
     return TFlow::Normal;

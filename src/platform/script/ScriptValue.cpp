@@ -2,6 +2,7 @@
 #include "platform/script/ScriptCode.h"
 
 #include <pthread.h>
+#include <time.h>
 
 #include <chrono>
 #include <climits>
@@ -170,8 +171,11 @@ TfsValue& TfsValue::ArrayItem(int64_t index) const {
 TfsClock::~TfsClock() = default;
 
 int64_t TfsClock::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  // The coarse clock (a few milliseconds of resolution) costs a fraction of the fine one, and every run
+  // reads it when it starts.
+  timespec ts{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 void TfsClock::SleepMs(int64_t ms) {
@@ -561,8 +565,7 @@ TRun::TRun(TfsScript& script)
       FTimeLimit(script.Limits.TimeMs),
       FDepthLimit(script.Limits.CallDepth),
       FSizeLimit(script.Limits.TextBytes),
-      FStackBase(static_cast<char*>(__builtin_frame_address(0))),
-      FStackBudget(StackBudget(FStackBase)) {
+      FStackBase(static_cast<char*>(__builtin_frame_address(0))) {
   script.FRun = this;
 }
 
@@ -575,6 +578,7 @@ void TRun::Fatal(const QString& message, const TPos& pos) { throw TRunError{mess
 void TRun::EnterCall(const TPos& pos) {
   Step(pos);
   if (FDepth >= FDepthLimit) Fatal(QStringLiteral("Too many nested calls (more than %1)").arg(FDepthLimit), pos);
+  if (FStackBudget == 0) FStackBudget = StackBudget(FStackBase);  // asked for by the first call only
   const char* here = static_cast<const char*>(__builtin_frame_address(0));
   if (here < FStackBase && size_t(FStackBase - here) > FStackBudget) Fatal(QStringLiteral("Stack overflow"), pos);
   ++FDepth;

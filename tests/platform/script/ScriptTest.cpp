@@ -167,6 +167,11 @@ const TProgramCase kPrograms[] = {
     {"doubles and integers", "PascalScript",
      "var R: double; i: integer; begin i := Round(2.5) + Round(3.5) + Trunc(-1.7); R := i + Sqrt(16) + Power(2, 10); end.",
      "1033"},
+    // Integers inside formulas of doubles keep integer arithmetic up to where they meet a double.
+    {"integers inside doubles", "PascalScript",
+     "var R: double; i: integer; begin i := 7; R := i div 2 * 1.5 + (i + 1) / 4 + (9223372036854775807 + 1) * 0.0; end.",
+     "6.5"},
+    {"variants in formulas", "PascalScript", "var R: double; v: variant; begin v := 2; R := v * 1.5 - v; v := 'x'; end.", "1"},
     // C++
     {"C precedence", "C++Script", "int R;\nR = 2 + 3 * 4 - 10 / 3 % 2;", "13"},
     {"C integer division", "C++Script", "double R = 7 / 2 + 7.0 / 2;", "6.5"},
@@ -250,6 +255,8 @@ const TErrorCase kErrors[] = {
     {"conversion", "PascalScript", "var R: integer;\nbegin R := StrToInt('12x'); end.", "'12x' is not a valid integer value",
      "2:12"},
     {"C division by zero", "C++Script", "int R = 0;\nR = 5 % R;", "Division by zero", "2:7"},
+    {"a text among doubles", "PascalScript", "var R: double; v: variant;\nbegin v := 'x'; R := 1.5 * v; end.",
+     "Incompatible types: 'Double' and 'String'", "2:28"},
 };
 
 class ScriptErrorTest : public ScriptTest, public ::testing::WithParamInterface<TErrorCase> {};
