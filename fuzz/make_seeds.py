@@ -220,6 +220,30 @@ put("metafile", "wmf-plain", wmf([(0x0103, words(8)), (0x020B, words(0, 0)), (0x
                                   (0x041B, words(480, 960, 240, 480))], placeable=False))
 
 
+# Control property blocks: the class index (as in fuzz/ControlPaintFuzz.cpp), the placement (left, top,
+# width, height) and the block's body in UTF-8.
+CONTROLS = [
+    (0, "Type=0\nBorderSize=3\nShadowSize=4\nClientRect=8,8,8,8\nClientColor=$00FF0000\nPaintClient=1\n[End]\n"),
+    (0, "Type=1\nBorderSize=1\nGradColor1=$000000FF\nGradDirect=2\nAntiAlias=1\n[End]\n"),
+    (0, "Type=3\nClientRect=2,2,2,2\n[TBufferObject:ImageFile]\nSize=0\n[End]\n[End]\n"),
+    (1, "BrdSize=2\nFillMode=1\nGradColor1=$00FF00FF\nCaption=Hola\nVertAlign=1\nHorzAlign=2\n"
+        "[TFontObject]\nFontName=Arial\nSize=12\n[End]\n[End]\n"),
+    (2, "Text=Una etiqueta\nAutoSize=1\nBrdSize=3\nSingleLine=1\nHorzAlign=1\n[End]\n"),
+    (3, "NumCols=2\nColWidth=30,40\n[TListObject:TableRows]\n[TCtrlTableRow]\nHeight=18\n"
+        "[TListObject:TableCells]\n[TCtrlTableCell]\nText=<B>a<b>\nColSpan=2\nMargins=1,2,3,4\n[End]\n"
+        "[End]\n[End]\n[End]\n[End]\n"),
+    (4, "Text=<A r>derecha <B>negrita<b>\nRowPoints=2\n[TTextFont]\nFace=Tahoma\nSize=11\n[End]\n[End]\n"),
+    (6, "Anchors=15\nPosLT=1,2\nPosRB=3,4\nDimen=50,20\nBrdSize=2\nBiDiMode=1\n[End]\n"),
+    (7, "Text=Etiqueta\nBorders=1,2,3,4\nBorderWidth0=2\nAutoSize=1\nBackColor0=$00FF0000\nBackTrans0=0\n"
+        "HorzOffset0=1\nVertOffset0=1\n[End]\n"),
+    (9, "<P 2><A c>centro <T 3>item <G alfa> <E 1 2 3>"),
+    (11, "NumCols=1\nColWidth=50\n[TListObject]\n[TCtrlTableRow]\nHeight=20\n[End]\n[End]\n[End]\n"),
+]
+for i, (cls, body) in enumerate(CONTROLS):
+    for j, place in enumerate(((5, 5, 30, 20), (-10, 2, 100, 60), (0, 0, 0, 0))):
+        put("control_paint", "c%02d-%d" % (i, j), bytes([cls]) + struct.pack("<4i", *place) + body.encode("utf-8"))
+
+
 # Dictionaries (libFuzzer -dict=): the tags of the paragraph markup and the lines of project text.
 def dictionary(name, words):
     os.makedirs(out, exist_ok=True)
@@ -239,3 +263,11 @@ dictionary("project_text", [utf16(t) for t in [
 dictionary("equation", [t.encode("latin-1") for t in [
     "'", "''", "#", "#0", "#1", "#2", " ", "+", "-", "*", "=", "f'", "d", "q", "r", "u#", "p", "c#0", "c#1", "c#2",
     "l", "s", "i", "m#", "g'alfa'", "g'ALFA'", "g'infinito'", "g'+-'", "'x'"]])
+dictionary("control_paint", [t.encode("utf-8") for t in [
+    "[End]\n", "[TListObject]\n", "[TCtrlTableRow]\n", "[TCtrlTableCell]\n", "[TFontObject]\n", "[TTextFont]\n",
+    "[TBufferObject:ImageFile]\n", "Anchors=", "PosLT=", "PosRB=", "Dimen=", "BrdSize=", "Background=", "BiDiMode=",
+    "Type=", "BorderSize=", "ShadowSize=", "ClientRect=", "PaintClient=", "Stretch=", "GradDirect=", "FillMode=",
+    "Caption=", "VertAlign=", "HorzAlign=", "Text=", "AutoSize=", "SingleLine=", "ClipRect=", "Borders=",
+    "BorderWidth0=", "HorzOffset1=", "VertOffset2=", "NumCols=", "ColWidth=", "Height=", "ColSpan=", "RowSpan=",
+    "Margins=", "HorzMerge=", "VertMerge=", "RowPoints=", "Size=", "Face=", "2147483647", "-2147483648",
+    "2000000000", "$7FFFFFFF", "$80000000", "\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\n", ","]])

@@ -34,6 +34,8 @@ QStringList ClipArguments(TClip clip) {
       return picture + tone + QStringList{"-c:v", "mpeg4", "-q:v", "2", "-g", "12", "-c:a", "pcm_s16le"};
     case TClip::Flv:
       return picture + tone + QStringList{"-c:v", "flv", "-q:v", "2", "-g", "12", "-c:a", "adpcm_swf"};
+    case TClip::HourWav:
+      return QStringList{"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "3601", "-c:a", "pcm_u8"};
     case TClip::Mpeg1Video640:
       return QStringList{"-f", "lavfi", "-i", "testsrc2=s=640x480:r=25:d=10", "-c:v", "mpeg1video", "-q:v", "4",
                          "-g", "12", "-an", "-f", "mpeg"};
@@ -62,6 +64,7 @@ QString ClipExtension(TClip clip) {
     case TClip::Avi: return ".avi";
     case TClip::Flv: return ".flv";
     case TClip::Mpeg1Video640: return ".mpg";
+    case TClip::HourWav: return ".wav";
   }
   return {};
 }

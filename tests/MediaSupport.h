@@ -1,13 +1,15 @@
 // Media clips for the media tests, written by ffmpeg at test time into a folder of the test program's run:
 // a 1 kHz tone and a counting picture (frame n a flat grey of level 4n, 25 frames a second, a key frame
-// every 12 frames), two seconds long. ffprobe gives the values the tests expect.
+// every 12 frames), two seconds long; the sound is PCM in WAVE and AVI, MP3 in MP3, MP2 in MPEG program
+// streams and ADPCM in FLV. ffprobe gives the values the tests expect.
 #pragma once
 
 #include <QString>
 
 namespace testsupport {
 
-enum class TClip { Wav, Mp3, Mpeg, Avi, Flv, Mpeg1Video640 };
+// HourWav is 3601 s of 8 kHz 8-bit silence.
+enum class TClip { Wav, Mp3, Mpeg, Avi, Flv, Mpeg1Video640, HourWav };
 
 // The path of the clip, written on first use; empty (and a test failure) when ffmpeg cannot write it.
 QString MediaClip(TClip clip);

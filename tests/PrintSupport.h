@@ -13,6 +13,8 @@
 
 #ifdef VOZIV_HAVE_QTPDF
 #include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRectF>
 #include <QSize>
 #endif
 
@@ -66,6 +68,21 @@ inline QImage RenderPdfPage(const QString& path, int page, int dpi) {
   QPainter painter(&out);
   painter.drawImage(0, 0, image);
   return out;
+}
+
+// All the text of a PDF page, and the box (in points from the page's top-left) of the first place a text
+// stands on it; an empty box when it is not there.
+inline QString PdfPageText(const QString& path, int page) {
+  QPdfDocument doc;
+  if (doc.load(path) != QPdfDocument::Error::None) return QString();
+  return doc.getAllText(page).text();
+}
+inline QRectF PdfTextBox(const QString& path, int page, const QString& text) {
+  QPdfDocument doc;
+  if (doc.load(path) != QPdfDocument::Error::None) return QRectF();
+  const qsizetype at = doc.getAllText(page).text().indexOf(text);
+  if (at < 0) return QRectF();
+  return doc.getSelectionAtIndex(page, int(at), int(text.size())).boundingRectangle();
 }
 #endif
 

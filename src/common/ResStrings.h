@@ -8,3 +8,5 @@ QString LoadResString(int id);
 
 // Numbers used in several places.
 constexpr int SResError = 31744;  // "Error"
+constexpr int SResPluggableProtocol = 32832;  // "Pluggable protocol"
+constexpr int SResHttpServer = 32833;         // "Http server"

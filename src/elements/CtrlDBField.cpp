@@ -21,8 +21,13 @@
 
 namespace {
 
-// Element-to-host pixels: positions and sizes are cut toward zero, as every conversion of the layout is.
-int Trunc(double value) { return static_cast<int>(std::trunc(value)); }
+// Element-to-host pixels: positions and sizes are cut toward zero, as every conversion of the layout is, and
+// held within the pixel range (stored positions may be anything).
+int Trunc(double value) {
+  const double t = std::trunc(value);
+  if (!(t > double(INT32_MIN))) return INT32_MIN;  // NaN too
+  return t < double(INT32_MAX) ? static_cast<int>(t) : INT32_MAX;
+}
 
 }  // namespace
 
@@ -55,6 +60,12 @@ void TCtrlDBField::LoadPlacement(TIBSQL& query) {
 }
 
 void TCtrlDBField::LoadContent(TIBSQL& query) { SqlLoadObject(query, this, QStringLiteral("contenido")); }
+
+void TCtrlDBField::LoadContentBeforeElement(TIBSQL& query) {
+  ApplyElementOptions(static_cast<uint16_t>(SqlGetInt(query, QStringLiteral("opciones"))));
+  LoadContent(query);
+  TCtrlDBField::LoadElement(query);
+}
 
 void TCtrlDBField::ApplyPlacementFlags(uint32_t flags) {
   SetLocked((flags & 0x01) != 0);
@@ -145,7 +156,7 @@ void TCtrlDBField::PaintControl(Gdiplus::Graphics* g, int originX, int originY, 
     UpdateLayout(g);
     FChanged = false;
   }
-  if (FFrame) FFrame->PaintAround(g, FLeft - originX, FTop - originY, FWidth, FHeight, layer);
+  if (FFrame) FFrame->PaintAround(g, PaintLeft(originX), PaintTop(originY), FWidth, FHeight, layer);
   Paint(g, originX, originY, layer);
 }
 
@@ -154,7 +165,7 @@ void TCtrlDBField::PaintControlOffscreen(Gdiplus::Graphics* g, int originX, int 
     UpdateLayout(g);
     FChanged = false;
   }
-  if (FFrame) FFrame->PaintAroundOffscreen(g, FLeft - originX, FTop - originY, FWidth, FHeight, layer);
+  if (FFrame) FFrame->PaintAroundOffscreen(g, PaintLeft(originX), PaintTop(originY), FWidth, FHeight, layer);
   PaintOffscreen(g, originX, originY, layer);
 }
 
@@ -238,6 +249,7 @@ void TCtrlDBField::SetFrameCode(int code) {
 }
 
 std::unique_ptr<Gdiplus::Image> TCtrlDBField::LoadImageByCode(int elementCode) {
+  if (ModuloDatos() == nullptr) return nullptr;  // no book open: no picture
   TIBSQL& q = ModuloDatos()->SqlQuery1;
   // The picture is made from a memory copy, so the shared statement can be closed at once instead of
   // staying open until somebody else resets it.

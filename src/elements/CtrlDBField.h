@@ -39,6 +39,9 @@ class TCtrlDBField : public TBookElement {
   void LoadElement(TIBSQL& query) override;
   // Reads the property block from the content blob of the current row.
   virtual void LoadContent(TIBSQL& query);
+  // For elements that read their property block before their element row: takes the row's options first,
+  // so that the block is read in the code page they name (the UTF-8 option).
+  void LoadContentBeforeElement(TIBSQL& query);
   virtual void ApplyPlacementFlags(uint32_t flags);
   virtual void ApplyElementOptions(uint16_t options);
 

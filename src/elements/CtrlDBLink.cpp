@@ -214,8 +214,8 @@ void TCtrlDBLabel::Paint(Graphics* g, int originX, int originY, uint16_t /*layer
   if (g == nullptr) return;
   const int s = PaintState();
   const size_t i = size_t(s);
-  REAL x = REAL(FLeft - originX) + REAL(FHorzOffset[i]);
-  REAL y = REAL(FTop - originY) + REAL(FVertOffset[i]);
+  REAL x = REAL(PaintLeft(originX)) + REAL(FHorzOffset[i]);
+  REAL y = REAL(PaintTop(originY)) + REAL(FVertOffset[i]);
   REAL w = REAL(FWidth);
   REAL h = REAL(FHeight);
   if (FBorderWidth[i] != 0) {
@@ -334,7 +334,7 @@ void TCtrlDBLink::Paint(Graphics* g, int originX, int originY, uint16_t layer) {
   Pen pen(Color(ColorToArgb(FBorderColor[size_t(state)], FBorderAlpha[size_t(state)])), REAL(width));
   // Stored offsets may be anything: the frame's corner is held within the pixel range.
   const auto pixels = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
-  g->DrawRectangle(&pen, pixels(int64_t(FLeft - originX) + dx), pixels(int64_t(FTop - originY) + dy), FWidth,
+  g->DrawRectangle(&pen, pixels(int64_t(FLeft) - originX + dx), pixels(int64_t(FTop) - originY + dy), FWidth,
                    FHeight);
 }
 

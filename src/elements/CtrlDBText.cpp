@@ -63,11 +63,11 @@ void TCtrlDBText::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t
   if (FParagraph->NeedsLayout()) ForgetNodes();  // Draw lays out again and frees the old nodes
   FPaintOriginX = originX;
   FPaintOriginY = originY;
-  FParagraph->Draw(g, float(FLeft - originX), float(FTop - originY));
+  FParagraph->Draw(g, float(PaintLeft(originX)), float(PaintTop(originY)));
 }
 
 TParaNode* TCtrlDBText::NodeAt(int x, int y) const {
-  return FParagraph->NodeAt(float(x - FPaintOriginX), float(y - FPaintOriginY));
+  return FParagraph->NodeAt(float(int64_t(x) - FPaintOriginX), float(int64_t(y) - FPaintOriginY));
 }
 
 void TCtrlDBText::ForgetNodes() {
@@ -206,7 +206,7 @@ void TCtrlDBTable::UpdateLayout(Gdiplus::Graphics* g) {
 }
 
 void TCtrlDBTable::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t /*layer*/) {
-  FTable->Paint(g, FLeft - originX, FTop - originY);
+  FTable->Paint(g, PaintLeft(originX), PaintTop(originY));
 }
 
 bool TCtrlDBTable::Attach(TComponent* owner, TWinControl* host) { return TCtrlDBField::Attach(owner, host); }

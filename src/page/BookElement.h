@@ -49,27 +49,6 @@ class TBookElement : public TCtrlObject {
   bool FNoticeFlag = false;
 };
 
-// What the book page view asks of the exercise elements when it puts saved answers back: the exercise
-// base of the elements library implements it.
-class TAnswerElement {
- public:
-  virtual ~TAnswerElement() = default;
-  // Shows the saved answer text, read in the exercise's own form.
-  virtual void SetAnswer(const QString& answer) = 0;
-  // Shows the exercise without an answer.
-  virtual void ClearAnswer() = 0;
-};
-
-// A check box or radio button exercise, which the page view finds by its radio group and caption.
-class TChoiceElement {
- public:
-  virtual ~TChoiceElement() = default;
-  virtual int Group() const = 0;
-  virtual QString Caption() const = 0;
-  // Checks the box (and sets its current state to checked).
-  virtual void SetChecked(bool checked) = 0;
-};
-
 // The picture in the blob column of the statement's current row, or null (null or undecodable blob).
 std::unique_ptr<Gdiplus::Image> LoadBlobImage(TIBSQL& query, const QString& column);
 // The same through a memory copy of the blob: null for a null or empty blob. memoryStream, when given,

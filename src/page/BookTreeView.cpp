@@ -2,6 +2,7 @@
 
 #include "common/ConnectionIBX.h"
 #include "common/SqlUtils.h"
+#include "page/CtrlCommon.h"
 #include "page/BookBlock.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/ibx/IBSQL.h"
@@ -213,6 +214,7 @@ TFrameBookTreeView::TFrameBookTreeView(TComponent* owner)
     TreeViewGetImageIndex(tree, node, kind, column, ghosted, index);
   };
   AddBookTreeImages(TreeView);
+  RootCaption = GetLanguageText(QStringLiteral("CtrlContent"));
   SetBounds(0, 0, 300, 640);
   TreeView->SetBounds(0, 0, 300, 640);
 }

@@ -119,7 +119,7 @@ void TCtrlBitmap::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t
     TCtrlObject::Paint(g, originX, originY, layer);
     return;
   }
-  if (g != nullptr) g->DrawImage(FPicture.get(), Gdiplus::Rect(FLeft - originX, FTop - originY, FWidth, FHeight));
+  if (g != nullptr) g->DrawImage(FPicture.get(), Gdiplus::Rect(PaintLeft(originX), PaintTop(originY), FWidth, FHeight));
 }
 
 void TCtrlBitmap::UpdateLayout(Gdiplus::Graphics* g) {

@@ -98,7 +98,7 @@ void TCtrlButton::SetVisible(bool value) {
 }
 
 bool TCtrlButton::Inside(int x, int y) const {
-  return x >= FLeft && x < FLeft + FWidth && y >= FTop && y < FTop + FHeight;
+  return InsideRect(x, y);
 }
 
 void TCtrlButton::SendCommand(int32_t value) {
@@ -133,7 +133,7 @@ void TCtrlButton::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t
     return;
   }
   if (g == nullptr) return;
-  const Gdiplus::Rect dest(FLeft - originX, FTop - originY, FWidth, FHeight);
+  const Gdiplus::Rect dest(PaintLeft(originX), PaintTop(originY), FWidth, FHeight);
   const int32_t frame = FButton.Frame(FEnabled);
   if (FButton.DrawBack && FEnabled && (FButton.State == bsHot || FButton.State == bsPressed)) {
     Gdiplus::SolidBrush back(Gdiplus::Color(ColorToArgb(FBackground, 255)));

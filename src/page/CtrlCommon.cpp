@@ -2,12 +2,14 @@
 
 #include "page/ElementFiles.h"
 
+#include "common/FileListItem.h"
 #include "common/ListObject.h"
 #include "common/PictureUtils.h"
 #include "common/Utils.h"
 #include "common/ResStrings.h"
 #include "common/TextFont.h"
 #include "page/CtrlDBMarco.h"
+#include "page/CtrlStyles.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -116,6 +118,8 @@ void InitControlResources() {
   if (InitCount++ > 0) return;
   GdiplusStart();
   ClearFrameCache();
+  RegisterStyleClasses();
+  StyleList = new TStyleList;  // the empty default skin until one is loaded
   ArrowCursor = LoadCursorW(nullptr, IDC_ARROW);
   HandCursor = MakeProgramCursor(2010);
   ReadingPointCursor = MakeProgramCursor(2012);
@@ -158,6 +162,8 @@ void FreeControlResources() {
   FreeShared(LightBorderPen);
   FreeShared(DarkBorderPen);
   FreeShared(DotPen);
+  FreeShared(SkinPackage);
+  FreeShared(StyleList);
   if (Makers().FreePrivateFonts) Makers().FreePrivateFonts();
   FreeFrameCache();
   GdiplusStop();
@@ -215,12 +221,12 @@ void DrawTextBox(Graphics* g, const QString& text, int horzAlign, const TFont& f
                                      : horzAlign == 1 ? StringAlignmentCenter : StringAlignmentFar);
   const QString shown = text.left(length);
   RectF measured;
-  g->MeasureString(shown, static_cast<int>(length), &gfont,
-                   RectF(0, 0, static_cast<REAL>(rect.Right - rect.Left), 0), &format, &measured);
+  const REAL width = static_cast<REAL>(int64_t(rect.Right) - rect.Left);
+  g->MeasureString(shown, static_cast<int>(length), &gfont, RectF(0, 0, width, 0), &format, &measured);
   PlaceTextVertically(rect, static_cast<int>(measured.Height), vertAlign);
   g->DrawString(shown, static_cast<int>(length), &gfont,
-                RectF(static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top),
-                      static_cast<REAL>(rect.Right - rect.Left), static_cast<REAL>(rect.Bottom - rect.Top)),
+                RectF(static_cast<REAL>(rect.Left), static_cast<REAL>(rect.Top), width,
+                      static_cast<REAL>(int64_t(rect.Bottom) - rect.Top)),
                 &format, &brush);
 }
 
@@ -231,14 +237,15 @@ qsizetype LengthWithoutTrailingBreaks(const QString& text) {
 }
 
 void PlaceTextVertically(TRect& rect, int textHeight, int vertAlign) {
-  const int h = std::min(textHeight, rect.Bottom - rect.Top);
+  // In 64 bits: a box made from stored borders may span more than the pixel range.
+  const int64_t h = std::min<int64_t>(textHeight, int64_t(rect.Bottom) - rect.Top);
   if (vertAlign == 1) {
-    rect.Top += (rect.Bottom - rect.Top - h) / 2;
-    rect.Bottom = rect.Top + h;
+    rect.Top = ClampToInt(rect.Top + (int64_t(rect.Bottom) - rect.Top - h) / 2);
+    rect.Bottom = ClampToInt(rect.Top + h);
   } else if (vertAlign == 2) {
-    rect.Top = rect.Bottom - h;
+    rect.Top = ClampToInt(rect.Bottom - h);
   } else {
-    rect.Bottom = rect.Top + h;
+    rect.Bottom = ClampToInt(rect.Top + h);
   }
 }
 

@@ -53,6 +53,7 @@ extern TMainStyleList* MainStyleList;
 // The text of the key in the process-wide language table; empty when there is no table or no such text.
 QString GetLanguageText(const QString& key);
 
+
 // The dot pictures of the geoboard (12 x 12, built-in resources 2004 and 2005); null when missing.
 extern Gdiplus::Image* GeoDotImage1;
 extern Gdiplus::Image* GeoDotImage2;

@@ -408,13 +408,13 @@ void TCtrlEdit::UpdateLayout(Gdiplus::Graphics* g) {
   Gdiplus::RectF box;
   m.g->MeasureString(QStringLiteral("M"), 1, FFont->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(), &box);
   FLineHeight = int32_t(box.Height);
-  SetHeight(FLineHeight + 2 * FBrdSize + 2);
+  SetHeight(ClampToInt(int64_t(FLineHeight) + 2 * int64_t(FBrdSize) + 2));
   TCtrlObject::UpdateLayout(g);
 }
 
 void TCtrlEdit::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) {
   if (g == nullptr) return;
-  const Gdiplus::RectF r(float(FLeft - originX), float(FTop - originY), float(FWidth), float(FHeight));
+  const Gdiplus::RectF r(float(PaintLeft(originX)), float(PaintTop(originY)), float(FWidth), float(FHeight));
   const Gdiplus::GraphicsState state = g->Save();
   Gdiplus::SolidBrush back(Gdiplus::Color(ColorToArgb(FBackground, FBackgAlpha)));
   g->FillRectangle(&back, r);

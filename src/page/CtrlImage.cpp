@@ -63,8 +63,8 @@ void TCtrlImage::SetTransparent(bool value) {
 void TCtrlImage::UpdateLayout(Gdiplus::Graphics* g) {
   if (FPicture && FAutoSize && !FStretch) {
     // Written directly: the stored anchor points stay where they are.
-    FWidth = int32_t(FPicture->GetWidth()) + 2 * FBrdSize;
-    FHeight = int32_t(FPicture->GetHeight()) + 2 * FBrdSize;
+    FWidth = ClampToInt(int64_t(FPicture->GetWidth()) + 2 * int64_t(FBrdSize));
+    FHeight = ClampToInt(int64_t(FPicture->GetHeight()) + 2 * int64_t(FBrdSize));
   }
   TCtrlObject::UpdateLayout(g);
 }
@@ -74,20 +74,23 @@ void TCtrlImage::Resize(int width, int height) {
     TCtrlObject::Resize(width, height);
     return;
   }
-  const int b = 2 * FBrdSize;
+  // The border is stored and may be anything: the sizes inside and around it are held within the range.
+  const int64_t b = 2 * int64_t(FBrdSize);
+  const auto less = [b](int size) { return ClampToInt(size - b); };
   const TSize picture{int(FPicture->GetWidth()), int(FPicture->GetHeight())};
-  TSize inner{FWidth - b, FHeight - b};
+  TSize inner{less(FWidth), less(FHeight)};
   TSize wanted;
-  if (ProportionalResize(picture, FWidth - b, FHeight - b, width - b, height - b, &wanted)) inner = wanted;
-  FWidth = inner.cx + b;
-  FHeight = inner.cy + b;
+  if (ProportionalResize(picture, less(FWidth), less(FHeight), less(width), less(height), &wanted)) inner = wanted;
+  FWidth = ClampToInt(inner.cx + b);
+  FHeight = ClampToInt(inner.cy + b);
 }
 
 void TCtrlImage::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) {
   if (FPicture && g != nullptr) {
     g->DrawImage(FPicture.get(),
-                 Gdiplus::Rect(FLeft + FBrdSize - originX, FTop + FBrdSize - originY, FWidth - 2 * FBrdSize,
-                               FHeight - 2 * FBrdSize),
+                 Gdiplus::Rect(ClampToInt(int64_t(FLeft) + FBrdSize - originX),
+                               ClampToInt(int64_t(FTop) + FBrdSize - originY), ClampToInt(FWidth - 2 * int64_t(FBrdSize)),
+                               ClampToInt(FHeight - 2 * int64_t(FBrdSize))),
                  0, 0, int(FPicture->GetWidth()), int(FPicture->GetHeight()), Gdiplus::UnitPixel);
   }
   TCtrlObject::Paint(g, originX, originY, layer);

@@ -127,11 +127,13 @@ void TCtrlLabel::UpdateLayout(Gdiplus::Graphics* g) {
       own = std::make_unique<Gdiplus::Graphics>(bitmap.get());
       g = own.get();
     }
+    // In 64 bits: the stored border size may be anything, and the size is held within the pixel range.
+    const int64_t border = FBrdSize;
     Gdiplus::RectF box;
-    g->MeasureString(FText, FTextLength, FFont->GetFont(), Gdiplus::RectF(0, 0, float(FWidth - 2 * FBrdSize), 0),
+    g->MeasureString(FText, FTextLength, FFont->GetFont(), Gdiplus::RectF(0, 0, float(FWidth - 2 * border), 0),
                      FFormat.get(), &box);
-    SetWidth(int(box.Width) + 1 + FBrdSize);
-    SetHeight(int(box.Height) + 1 + FBrdSize);
+    SetWidth(ClampToInt(int64_t(box.Width) + 1 + border));
+    SetHeight(ClampToInt(int64_t(box.Height) + 1 + border));
   }
   TCtrlObject::UpdateLayout(g);
 }
@@ -139,8 +141,9 @@ void TCtrlLabel::UpdateLayout(Gdiplus::Graphics* g) {
 void TCtrlLabel::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) {
   if (g == nullptr) return;
   Gdiplus::SolidBrush brush(Gdiplus::Color(ColorToArgb(FFont->GetColor(), 255)));
-  const Gdiplus::RectF r(float(FLeft + FBrdSize - originX), float(FTop + FBrdSize - originY),
-                         float(FWidth - 2 * FBrdSize), float(FHeight - 2 * FBrdSize));
+  const int64_t border = FBrdSize;
+  const Gdiplus::RectF r(float(FLeft + border - originX), float(FTop + border - originY),
+                         float(FWidth - 2 * border), float(FHeight - 2 * border));
   const Gdiplus::TextRenderingHint hint = g->GetTextRenderingHint();
   if (FAntiAlias) g->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
   if (!FTransparent) {

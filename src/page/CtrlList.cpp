@@ -154,7 +154,7 @@ bool TCtrlList::PaintOffscreenLayerRect(Gdiplus::Graphics* g, int originX, int o
 bool TCtrlList::HasContentBelow(int /*top*/, int* bottom) {
   for (int i = Count() - 1; i >= 0; --i) {
     const TCtrlObject* c = GetControl(i);
-    if ((c->Visible() || EditMode()) && c->Top() + c->Height() > *bottom) return true;
+    if ((c->Visible() || EditMode()) && int64_t(c->Top()) + c->Height() > *bottom) return true;
   }
   return false;
 }

@@ -131,11 +131,12 @@ void TCtrlListBox::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_
     FTopIndex = ListTopIndexFor(FItemIndex, FTopIndex, page);
     FScrollBar->SetPosition(FTopIndex);
   }
-  const float x0 = float(FLeft + FBrdSize - originX);
-  float y = float(FTop + FBrdSize - originY);
-  const float bottom = float(FTop - originY + FHeight - FBrdSize);
-  const float innerWidth = float(FWidth - 2 * FBrdSize);
-  const float innerHeight = float(FHeight - 2 * FBrdSize);
+  const int64_t border = FBrdSize;
+  const float x0 = float(FLeft + border - originX);
+  float y = float(FTop + border - originY);
+  const float bottom = float(int64_t(FTop) - originY + FHeight - border);
+  const float innerWidth = float(FWidth - 2 * border);
+  const float innerHeight = float(FHeight - 2 * border);
   g->SetClip(Gdiplus::RectF(x0, y, innerWidth, innerHeight));
   const float textX = FBrdSize != 0 ? x0 + 3 : x0;
   for (int32_t row = FTopIndex; row < FItems->Count() && y < bottom; ++row) {
@@ -158,7 +159,7 @@ void TCtrlListBox::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_
 
 void TCtrlListBox::UpdateLayout(Gdiplus::Graphics* g) {
   TCtrlObject::UpdateLayout(g);
-  FScrollBar->MoveTo(FLeft + FWidth + 2, FTop);
+  FScrollBar->MoveTo(ClampToInt(int64_t(FLeft) + FWidth + 2), FTop);
   FScrollBar->Resize(0, FHeight);
 }
 

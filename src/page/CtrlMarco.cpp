@@ -167,35 +167,50 @@ void TCtrlMarco::UpdateTools() {
   FChanged = false;
 }
 
-int TCtrlMarco::GetMinWidth() const { return FType == 3 ? FClientRect.Left + FClientRect.Right : 0; }
-int TCtrlMarco::GetMinHeight() const { return FType == 3 ? FClientRect.Top + FClientRect.Bottom : 0; }
+// The margins, border and shadow come from stored frame blocks (any row of the table marco) and may be
+// anything: every sum of them is worked out in 64 bits and held within the pixel range.
+
+int TCtrlMarco::GetMinWidth() const {
+  return FType == 3 ? ClampToInt(int64_t(FClientRect.Left) + FClientRect.Right) : 0;
+}
+int TCtrlMarco::GetMinHeight() const {
+  return FType == 3 ? ClampToInt(int64_t(FClientRect.Top) + FClientRect.Bottom) : 0;
+}
 
 void TCtrlMarco::InflateRect(TRect& r) const {
-  r.Left -= FClientRect.Left + FBorderSize;
-  r.Top -= FClientRect.Top + FBorderSize;
-  r.Right += FClientRect.Right + FBorderSize;
-  r.Bottom += FClientRect.Bottom + FBorderSize;
+  r.Left = ClampToInt(int64_t(r.Left) - FClientRect.Left - FBorderSize);
+  r.Top = ClampToInt(int64_t(r.Top) - FClientRect.Top - FBorderSize);
+  r.Right = ClampToInt(int64_t(r.Right) + FClientRect.Right + FBorderSize);
+  r.Bottom = ClampToInt(int64_t(r.Bottom) + FClientRect.Bottom + FBorderSize);
 }
 
 void TCtrlMarco::AddMargins(TPoint& topLeft, TPoint& bottomRight) const {
-  topLeft.X += FClientRect.Left + FBorderSize;
-  topLeft.Y += FClientRect.Top + FBorderSize;
-  bottomRight.X += FClientRect.Right + FBorderSize;
-  bottomRight.Y += FClientRect.Bottom + FBorderSize;
+  topLeft.X = ClampToInt(int64_t(topLeft.X) + FClientRect.Left + FBorderSize);
+  topLeft.Y = ClampToInt(int64_t(topLeft.Y) + FClientRect.Top + FBorderSize);
+  bottomRight.X = ClampToInt(int64_t(bottomRight.X) + FClientRect.Right + FBorderSize);
+  bottomRight.Y = ClampToInt(int64_t(bottomRight.Y) + FClientRect.Bottom + FBorderSize);
 }
 
+namespace {
+// An owner's rectangle grown by the margins c and the border b.
+struct TAround {
+  int Left, Top, Width, Height;
+  TAround(const TRect& c, int64_t b, int left, int top, int width, int height)
+      : Left(ClampToInt(int64_t(left) - c.Left - b)),
+        Top(ClampToInt(int64_t(top) - c.Top - b)),
+        Width(ClampToInt(int64_t(width) + c.Left + c.Right + 2 * b)),
+        Height(ClampToInt(int64_t(height) + c.Top + c.Bottom + 2 * b)) {}
+};
+}  // namespace
+
 void TCtrlMarco::PaintAround(Graphics* g, int left, int top, int width, int height, int layers) {
-  const TRect& c = FClientRect;
-  const int b = FBorderSize;
-  Paint(g, left - c.Left - b, top - c.Top - b, width + c.Left + c.Right + 2 * b, height + c.Top + c.Bottom + 2 * b,
-        layers);
+  const TAround r(FClientRect, FBorderSize, left, top, width, height);
+  Paint(g, r.Left, r.Top, r.Width, r.Height, layers);
 }
 
 void TCtrlMarco::PaintAroundOffscreen(Graphics* g, int left, int top, int width, int height, int layers) {
-  const TRect& c = FClientRect;
-  const int b = FBorderSize;
-  PaintOffscreen(g, left - c.Left - b, top - c.Top - b, width + c.Left + c.Right + 2 * b,
-                 height + c.Top + c.Bottom + 2 * b, layers);
+  const TAround r(FClientRect, FBorderSize, left, top, width, height);
+  PaintOffscreen(g, r.Left, r.Top, r.Width, r.Height, layers);
 }
 
 void TCtrlMarco::PaintOffscreen(Graphics* g, int left, int top, int width, int height, int layers) {
@@ -232,35 +247,43 @@ void TCtrlMarco::DrawNineSlices(Graphics* g, Image* pic, float L, float T, float
   if (FPaintClient) piece(RectF(L + l, T + t, iw, ih), RectF(l, t, sw, sh));
 }
 
+namespace {
+// A rectangle of the frame from 64-bit edges, held within the pixel range.
+GRect PixelRect(int64_t x, int64_t y, int64_t width, int64_t height) {
+  return GRect(ClampToInt(x), ClampToInt(y), ClampToInt(width), ClampToInt(height));
+}
+}  // namespace
+
 void TCtrlMarco::Paint(Graphics* g, int L, int T, int W, int H, int layers) {
   if (g == nullptr) return;
   int B = FBorderSize;
   if (FChanged) UpdateTools();
   const bool pass = (layers & kFrameLayer) != 0;
-  const int S = FShadowSize;
+  const int64_t S = FShadowSize;
   if (pass && S > 0) {
-    g->FillRectangle(FShadowBrush.get(), GRect(L + S, T + H, W, S));
-    g->FillRectangle(FShadowBrush.get(), GRect(L + W, T + S, S, H - S));
+    g->FillRectangle(FShadowBrush.get(), PixelRect(L + S, int64_t(T) + H, W, S));
+    g->FillRectangle(FShadowBrush.get(), PixelRect(int64_t(L) + W, T + S, S, H - S));
   }
   SmoothingMode saved = g->GetSmoothingMode();
   if (FAntiAlias) g->SetSmoothingMode(SmoothingModeHighQuality);
   if (pass) {
-    const GRect I(L + B, T + B, W - 2 * B, H - 2 * B);
+    const GRect I = PixelRect(int64_t(L) + B, int64_t(T) + B, W - 2 * int64_t(B), H - 2 * int64_t(B));
     const TRect& c = FClientRect;
     switch (FType) {
       case 0:
         if (FPaintClient) {
           g->FillRectangle(FClientBrush.get(), I);
         } else {
+          const int64_t inner = int64_t(I.Height) - c.Top - c.Bottom;
           g->FillRectangle(FClientBrush.get(), GRect(I.X, I.Y, I.Width, c.Top));
-          g->FillRectangle(FClientBrush.get(), GRect(I.X, I.Y + I.Height - c.Bottom, I.Width, c.Bottom));
-          g->FillRectangle(FClientBrush.get(), GRect(I.X, I.Y + c.Top, c.Left, I.Height - c.Top - c.Bottom));
+          g->FillRectangle(FClientBrush.get(), PixelRect(I.X, int64_t(I.Y) + I.Height - c.Bottom, I.Width, c.Bottom));
+          g->FillRectangle(FClientBrush.get(), PixelRect(I.X, int64_t(I.Y) + c.Top, c.Left, inner));
           g->FillRectangle(FClientBrush.get(),
-                           GRect(I.X + I.Width - c.Right, I.Y + c.Top, c.Right, I.Height - c.Top - c.Bottom));
+                           PixelRect(int64_t(I.X) + I.Width - c.Right, int64_t(I.Y) + c.Top, c.Right, inner));
         }
         break;
       case 1: {
-        LinearGradientBrush brush(RectF(float(I.X - 1), float(I.Y - 1), float(I.Width + 1), float(I.Height + 1)),
+        LinearGradientBrush brush(RectF(float(I.X) - 1, float(I.Y) - 1, float(I.Width) + 1, float(I.Height) + 1),
                                   GColor(FGradientColor1), GColor(FGradientColor2), GradientModeOf(FGradDirect));
         brush.SetWrapMode(WrapModeTile);
         brush.SetGammaCorrection(FGammaCorrect);
@@ -299,7 +322,7 @@ void TCtrlMarco::Paint(Graphics* g, int L, int T, int W, int H, int layers) {
         break;
     }
     if (B == 1)
-      g->DrawRectangle(FBorderPen.get(), GRect(L, T, W - 1, H - 1));
+      g->DrawRectangle(FBorderPen.get(), PixelRect(L, T, int64_t(W) - 1, int64_t(H) - 1));
     else if (B > 1)
       g->DrawRectangle(FBorderPen.get(), GRect(L, T, W, H));
   }

@@ -8,7 +8,9 @@
 #include "platform/vcl/Controls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <utility>
 
 using namespace Gdiplus;
 
@@ -85,11 +87,14 @@ void TCtrlObject::ReadProperty(const QString& key, const QString& value) {
 
 // --- Property setters ---
 
+// Positions and sizes come from database rows and stored blocks and may be anything: their sums are
+// worked out in 64 bits and held within the pixel range.
+
 void TCtrlObject::SetLeft(int value) {
   if (value == FLeft) return;
   FLeft = value;
   FPosLT.X = value;
-  FPosRB.X = FLeft + FWidth;
+  FPosRB.X = ClampToInt(int64_t(FLeft) + FWidth);
   FChanged = true;
 }
 
@@ -97,7 +102,7 @@ void TCtrlObject::SetTop(int value) {
   if (value == FTop) return;
   FTop = value;
   FPosLT.Y = value;
-  FPosRB.Y = FTop + FHeight;
+  FPosRB.Y = ClampToInt(int64_t(FTop) + FHeight);
   FChanged = true;
 }
 
@@ -105,7 +110,7 @@ void TCtrlObject::SetWidth(int value) {
   if (value == FWidth) return;
   FWidth = value;
   FDimen.cx = value;
-  FPosRB.X = FLeft + FWidth;
+  FPosRB.X = ClampToInt(int64_t(FLeft) + FWidth);
   FChanged = true;
 }
 
@@ -113,7 +118,7 @@ void TCtrlObject::SetHeight(int value) {
   if (value == FHeight) return;
   FHeight = value;
   FDimen.cy = value;
-  FPosRB.Y = FTop + FHeight;
+  FPosRB.Y = ClampToInt(int64_t(FTop) + FHeight);
   FChanged = true;
 }
 
@@ -167,23 +172,42 @@ void TCtrlObject::ReleaseCache() {}
 void TCtrlObject::Paint(Graphics* g, int originX, int originY, uint16_t /*layer*/) {
   // BrdSize rings of a raised border: light top and left, dark bottom and right. Nothing is filled.
   if (!g) return;  // a container without a drawing target (a window whose device context has none)
-  int a = FLeft - originX;
-  int b = FTop - originY;
-  int c = a + FWidth;
-  int d = b + FHeight;
+  // Ring i has its left edge at x = a + i, its top at y = b + i, its right at x = a + Width - 1 - i and its
+  // bottom at y = b + Height - 1 - i. Positions and sizes are stored values and may be anything, so the
+  // edges are worked out in 64 bits.
+  const int64_t a = int64_t(FLeft) - originX;
+  const int64_t b = int64_t(FTop) - originY;
+  const int64_t right = a + FWidth - 1;
+  const int64_t bottom = b + FHeight - 1;
   // From ring max(Width, Height) on, every line lies outside the control's rectangle: a stored border
-  // size beyond that (a damaged block) only draws outside the control, so painting stops there instead
-  // of drawing up to two thousand million rings.
-  const int rings = std::min(FBrdSize, std::max({FWidth, FHeight, 0}));
-  for (int i = 0; i < rings; ++i) {
-    --d;
-    --c;
-    g->DrawLine(LightBorderPen, a, d, a, b);
-    g->DrawLine(LightBorderPen, a, b, c, b);
-    g->DrawLine(DarkBorderPen, a, d, c, d);
-    g->DrawLine(DarkBorderPen, c, d, c, b);
-    ++a;
-    ++b;
+  // size beyond that (a damaged block) only draws outside the control.
+  const int64_t rings = std::min<int64_t>(FBrdSize, std::max({FWidth, FHeight, 0}));
+  if (rings <= 0) return;
+  // Only the rings with an edge inside the visible area (a pixel more for the pen) are drawn: a large
+  // control with a large border would otherwise draw up to two thousand million rings.
+  RectF visible;
+  if (g->GetVisibleClipBounds(&visible) != Ok || !std::isfinite(visible.X + visible.Width) ||
+      !std::isfinite(visible.Y + visible.Height))
+    return;  // nothing can be seen through a degenerate transform
+  const int64_t x0 = int64_t(std::floor(visible.X)) - 1, x1 = int64_t(std::ceil(visible.X + visible.Width)) + 1;
+  const int64_t y0 = int64_t(std::floor(visible.Y)) - 1, y1 = int64_t(std::ceil(visible.Y + visible.Height)) + 1;
+  std::pair<int64_t, int64_t> spans[4] = {{x0 - a, x1 - a}, {y0 - b, y1 - b}, {right - x1, right - x0},
+                                          {bottom - y1, bottom - y0}};
+  std::sort(std::begin(spans), std::end(spans));
+  // The lines are level or upright, so cutting their ends to the visible area keeps what shows of them,
+  // and the drawing layer never gets coordinates far outside the picture.
+  const auto cx = [&](int64_t x) { return float(std::clamp(x, x0, x1)); };
+  const auto cy = [&](int64_t y) { return float(std::clamp(y, y0, y1)); };
+  int64_t next = 0;  // the first ring not drawn yet
+  for (const auto& [first, last] : spans) {
+    for (int64_t i = std::max(first, next); i <= last && i < rings; ++i) {
+      const int64_t l = a + i, t = b + i, r = right - i, d = bottom - i;
+      g->DrawLine(LightBorderPen, cx(l), cy(d), cx(l), cy(t));
+      g->DrawLine(LightBorderPen, cx(l), cy(t), cx(r), cy(t));
+      g->DrawLine(DarkBorderPen, cx(l), cy(d), cx(r), cy(d));
+      g->DrawLine(DarkBorderPen, cx(r), cy(d), cx(r), cy(t));
+    }
+    next = std::max(next, last + 1);
   }
 }
 
@@ -227,10 +251,10 @@ void TCtrlObject::PaintControlOffscreen(Graphics* g, int originX, int originY, u
 void TCtrlObject::PaintSelection(Graphics* g, int originX, int originY) {
   if (!g) return;
   const TRect r = GetHitRect();
-  const float x = static_cast<float>(r.Left - originX - 1);
-  const float y = static_cast<float>(r.Top - originY - 1);
-  const float w = static_cast<float>(r.Right - r.Left + 1);
-  const float h = static_cast<float>(r.Bottom - r.Top + 1);
+  const float x = static_cast<float>(int64_t(r.Left) - originX - 1);
+  const float y = static_cast<float>(int64_t(r.Top) - originY - 1);
+  const float w = static_cast<float>(int64_t(r.Right) - r.Left + 1);
+  const float h = static_cast<float>(int64_t(r.Bottom) - r.Top + 1);
   g->DrawRectangle(DotPen, x, y, w, h);
   const PointF handles[8] = {{x, y},         {x + w, y},         {x, y + h},         {x + w, y + h},
                              {x, y + h / 2}, {x + w, y + h / 2}, {x + w / 2, y}, {x + w / 2, y + h}};
@@ -326,23 +350,28 @@ bool TCtrlObject::MouseMove(int /*x*/, int /*y*/) { return false; }
 bool TCtrlObject::MouseDown(int /*x*/, int /*y*/) { return false; }
 bool TCtrlObject::MouseUp(int /*x*/, int /*y*/) { return false; }
 bool TCtrlObject::Animate(uint32_t /*milliseconds*/) { return false; }
-bool TCtrlObject::ValidateInput() { return true; }
+bool TCtrlObject::ValidateInput(TStrings*) { return true; }
 void TCtrlObject::MouseDblClick(int /*x*/, int /*y*/) {}
 bool TCtrlObject::AddScore(double& /*maximum*/, double& /*obtained*/) { return true; }
+
+namespace {
+// What is left of a container's extent after a position and a size, in the pixel range.
+int Remainder(int extent, int position, int size) { return ClampToInt(int64_t(extent) - position - size); }
+}  // namespace
 
 void TCtrlObject::StoreAnchors(int width, int height) {
   FDimen = TSize{FWidth, FHeight};
   if (FAnchors & akLeft) {
     FPosLT.X = FLeft;
-    if (FAnchors & akRight) FPosRB.X = width - FLeft - FWidth;
+    if (FAnchors & akRight) FPosRB.X = Remainder(width, FLeft, FWidth);
   } else if (FAnchors & akRight) {
-    FPosRB.X = width - FLeft - FWidth;
+    FPosRB.X = Remainder(width, FLeft, FWidth);
   }
   if (FAnchors & akTop) {
     FPosLT.Y = FTop;
-    if (FAnchors & akBottom) FPosRB.Y = height - FTop - FHeight;
+    if (FAnchors & akBottom) FPosRB.Y = Remainder(height, FTop, FHeight);
   } else if (FAnchors & akBottom) {
-    FPosRB.Y = height - FTop - FHeight;
+    FPosRB.Y = Remainder(height, FTop, FHeight);
   }
 }
 
@@ -351,28 +380,30 @@ void TCtrlObject::ApplyAnchors(int width, int height) {
   FHeight = FDimen.cy;
   if (FAnchors & akLeft) {
     FLeft = FPosLT.X;
-    if (FAnchors & akRight) FWidth = width - FPosLT.X - FPosRB.X;
+    if (FAnchors & akRight) FWidth = Remainder(width, FPosLT.X, FPosRB.X);
   } else if (FAnchors & akRight) {
-    FLeft = width - FDimen.cx - FPosRB.X;
+    FLeft = Remainder(width, FDimen.cx, FPosRB.X);
   } else {
-    FLeft = (width - FDimen.cx) / 2;  // C++ division rounds toward zero, as the stored layouts expect
+    // Division rounds toward zero, as the stored layouts expect.
+    FLeft = ClampToInt((int64_t(width) - FDimen.cx) / 2);
   }
   if (FAnchors & akTop) {
     FTop = FPosLT.Y;
-    if (FAnchors & akBottom) FHeight = height - FPosLT.Y - FPosRB.Y;
+    if (FAnchors & akBottom) FHeight = Remainder(height, FPosLT.Y, FPosRB.Y);
   } else if (FAnchors & akBottom) {
-    FTop = height - FDimen.cy - FPosRB.Y;
+    FTop = Remainder(height, FDimen.cy, FPosRB.Y);
   } else {
-    FTop = (height - FDimen.cy) / 2;
+    FTop = ClampToInt((int64_t(height) - FDimen.cy) / 2);
   }
   FChanged = true;
 }
 
 void TCtrlObject::OffsetAnchors(int dx, int dy) {
-  FPosLT.X += dx;
-  FPosLT.Y += dy;
-  FPosRB.X += dx;
-  FPosRB.Y += dy;
+  // A band placed at any offset the page row holds moves its controls' anchors that far, within the range.
+  FPosLT.X = ClampToInt(int64_t(FPosLT.X) + dx);
+  FPosLT.Y = ClampToInt(int64_t(FPosLT.Y) + dy);
+  FPosRB.X = ClampToInt(int64_t(FPosRB.X) + dx);
+  FPosRB.Y = ClampToInt(int64_t(FPosRB.Y) + dy);
 }
 
 void TCtrlObject::ReservedHook() {}

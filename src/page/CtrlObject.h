@@ -25,6 +25,7 @@ class SolidBrush;
 }  // namespace Gdiplus
 
 class TComponent;
+class TStrings;
 class TWinControl;
 class TCtrlOwnerWindow;
 
@@ -95,7 +96,8 @@ class TCtrlObject : public TBaseObject {
   virtual bool MouseUp(int x, int y);
   // Milliseconds since the view's animation start; true when the control changed.
   virtual bool Animate(uint32_t milliseconds);
-  virtual bool ValidateInput();
+  // Checks what the reader typed; a line per fault goes to the errors (may be null). True when valid.
+  virtual bool ValidateInput(TStrings* errors);
   virtual void MouseDblClick(int x, int y);
   // Adds the control's possible and obtained points; false when the control cannot be scored.
   virtual bool AddScore(double& maximum, double& obtained);
@@ -170,6 +172,15 @@ class TCtrlObject : public TBaseObject {
   Gdiplus::SolidBrush* BackBrush() const { return FBackBrush.get(); }
 
  protected:
+  // Where the control's left and top edges are painted for an origin, held within the pixel range (stored
+  // positions may be anything, and so may the origin of a view scrolled to them).
+  int PaintLeft(int originX) const { return ClampToInt(int64_t(FLeft) - originX); }
+  int PaintTop(int originY) const { return ClampToInt(int64_t(FTop) - originY); }
+  // Whether the point lies inside the control's rectangle, worked out without overflow.
+  bool InsideRect(int x, int y) const {
+    return x >= FLeft && int64_t(x) < int64_t(FLeft) + FWidth && y >= FTop && int64_t(y) < int64_t(FTop) + FHeight;
+  }
+
   // Fields in the order of the design; subclasses write some of them directly (MoveTo, Resize, anchors).
   bool FVisible = true;
   bool FChanged = true;

@@ -29,14 +29,15 @@ void DrawCaptionBox(Graphics* g, const QString& text, int horzAlign, const TFont
   StringFormat format(StringFormat::GenericTypographic());
   format.SetFormatFlags(StringFormatFlagsNoFitBlackBox);
   format.SetAlignment(horzAlign == 0 ? StringAlignmentNear : horzAlign == 1 ? StringAlignmentCenter : StringAlignmentFar);
-  const int width = rect.Right - rect.Left;
+  const int64_t width = int64_t(rect.Right) - rect.Left;
   RectF measured;
-  g->MeasureString(text, int(length), f.get(), RectF(0, 0, float(std::max(width, 1)), 0), &format, &measured);
+  g->MeasureString(text, int(length), f.get(), RectF(0, 0, float(std::max<int64_t>(width, 1)), 0), &format, &measured);
   PlaceTextVertically(rect, int(measured.Height), vertAlign);
   // Text drawn this way is opaque in the font's colour and clipped to its box.
   SolidBrush brush(GColor(ColorToArgb(font.Color, 255)));
   g->DrawString(text, int(length), f.get(),
-                RectF(float(rect.Left), float(rect.Top), float(width), float(rect.Bottom - rect.Top)), &format, &brush);
+                RectF(float(rect.Left), float(rect.Top), float(width), float(int64_t(rect.Bottom) - rect.Top)), &format,
+                &brush);
 }
 
 TPanelBody::TPanelBody() {
@@ -127,16 +128,19 @@ void TPanelBody::Paint(Graphics* g, int left, int top, int width, int height, in
   if (layer != kPanelLayer || g == nullptr) return;
   const RectF r{float(left), float(top), float(width), float(height)};
   PaintBody(g, r, brdSize, background);
+  // The border size is stored and may be anything: the caption's box is worked out in 64 bits.
+  const int64_t b = brdSize;
   if (!FCaption.isEmpty())
     DrawCaptionBox(g, FCaption, FHorzAlign, FFont, FVertAlign,
-                   TRect{left + brdSize + 4, top + brdSize, left + width - brdSize - 4, top + height - brdSize});
+                   TRect{ClampToInt(left + b + 4), ClampToInt(top + b), ClampToInt(int64_t(left) + width - b - 4),
+                         ClampToInt(int64_t(top) + height - b)});
 }
 
 void TPanelBody::Layout(int brdSize, int& width, int& height) const {
-  const int m = 2 * brdSize;
+  const int m = ClampToInt(2 * int64_t(brdSize));
   if (FFillMode == 3 && !FStretch && FPicture) {
-    width = m + int(FPicture->GetWidth());
-    height = m + int(FPicture->GetHeight());
+    width = ClampToInt(int64_t(m) + FPicture->GetWidth());
+    height = ClampToInt(int64_t(m) + FPicture->GetHeight());
   }
   if (width < m) width = m;
   if (height < m) height = m;
@@ -176,7 +180,7 @@ void TCtrlPanel::ReadChild(TStream* stream, const QString& className, const QStr
 
 void TCtrlPanel::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) {
   if (g == nullptr) return;
-  FBody.Paint(g, Left() - originX, Top() - originY, Width(), Height(), layer, BrdSize(), Background());
+  FBody.Paint(g, PaintLeft(originX), PaintTop(originY), Width(), Height(), layer, BrdSize(), Background());
 }
 
 void TCtrlPanel::UpdateLayout(Gdiplus::Graphics* /*g*/) {

@@ -270,10 +270,11 @@ bool TCtrlScrollBar::MouseUp(int x, int y) {
 void TCtrlScrollBar::Paint(Gdiplus::Graphics* graphics, int originX, int originY, uint16_t) {
   if (!FPicture || graphics == nullptr) return;
   SyncBounds();
-  const int x = Left() - originX;
-  const int y = Top() - originY;
+  const int64_t x = int64_t(Left()) - originX;
+  const int64_t y = int64_t(Top()) - originY;
   for (const TScrollPiece& p : FModel.Pieces()) {
-    graphics->DrawImage(FPicture.get(), Gdiplus::Rect(x + p.Dst.X, y + p.Dst.Y, p.Dst.W, p.Dst.H), p.Src.X,
+    graphics->DrawImage(FPicture.get(), Gdiplus::Rect(ClampToInt(x + p.Dst.X), ClampToInt(y + p.Dst.Y), p.Dst.W, p.Dst.H),
+                        p.Src.X,
                         p.Src.Y, p.Src.W, p.Src.H, Gdiplus::UnitPixel);
   }
 }

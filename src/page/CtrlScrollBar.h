@@ -93,6 +93,9 @@ class TScrollBarModel {
   bool MouseDown(int32_t x, int32_t y);
   bool MouseMove(int32_t x, int32_t y);
   bool MouseUp(int32_t x, int32_t y);
+  // One step at the point when it lies over the pressed part: an arrow moves by the small change, the
+  // track by the page size − 1 (the large change below a page of 2); the thumb does not step.
+  void StepAt(int32_t x, int32_t y) { Click(x, y); }
 
   int32_t HotPart() const { return FHotPart; }
   int32_t PressedPart() const { return FPressedPart; }

@@ -59,7 +59,7 @@ void TCtrlText::UpdateLayout(Gdiplus::Graphics* g) {
 
 void TCtrlText::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t /*layer*/) {
   if (g == nullptr) return;
-  FParagraph->Draw(g, float(FLeft - originX), float(FTop - originY));
+  FParagraph->Draw(g, float(PaintLeft(originX)), float(PaintTop(originY)));
 }
 
 void TCtrlText::SetText(const QString& text) {

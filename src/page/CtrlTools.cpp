@@ -27,7 +27,7 @@ TToolPictures& PostitPictures() {
 TCtrlToolBase::TCtrlToolBase(const TToolPictures* pictures) : FPictures(pictures) {}
 
 bool TCtrlToolBase::Inside(int x, int y) const {
-  return FLeft <= x && x < FLeft + FWidth && FTop <= y && y < FTop + FHeight;
+  return InsideRect(x, y);
 }
 
 void TCtrlToolBase::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) {
@@ -37,7 +37,7 @@ void TCtrlToolBase::Paint(Gdiplus::Graphics* g, int originX, int originY, uint16
     TCtrlObject::Paint(g, originX, originY, layer);
     return;
   }
-  g->DrawImage(picture, Gdiplus::Rect(FLeft - originX, FTop - originY, FWidth, FHeight));
+  g->DrawImage(picture, Gdiplus::Rect(PaintLeft(originX), PaintTop(originY), FWidth, FHeight));
 }
 
 void TCtrlToolBase::UpdateLayout(Gdiplus::Graphics* g) {
@@ -51,7 +51,7 @@ void TCtrlToolBase::UpdateLayout(Gdiplus::Graphics* g) {
 void TCtrlToolBase::MoveTo(int x, int y) {
   if (FOwnerWindow != nullptr) {
     if (TLstContent* view = PageViewServices()->HostedView(FOwnerWindow)) {
-      const int limit = view->ContentWidth() - FWidth;
+      const int limit = ClampToInt(int64_t(view->ContentWidth()) - FWidth);
       if (x > limit) x = limit;
     }
   }
@@ -80,7 +80,7 @@ bool TCtrlToolBase::MouseMove(int x, int y) {
     state = 1;
     if (!FHintSent && FOwnerWindow != nullptr && !Hint().isEmpty()) {
       PageViewServices()->DispatchToolTip(FOwnerWindow, FOwnerWindow, Hint(),
-                                          TRect{FLeft, FTop, FLeft + FWidth, FTop + FHeight});
+                                          Bounds(FLeft, FTop, FWidth, FHeight));
       FHintSent = true;
     }
   }

@@ -130,7 +130,7 @@ void TCtrlTrackBar::UpdateLayout(Gdiplus::Graphics* graphics) {
   else SetWidth(FTrack ? std::max(gw, int32_t(FTrack->GetWidth())) : gw);
   FNeedsRepaint = false;
   SetChanged(false);
-  FTrackLength = FHorzBar ? Width() - gw : Height() - th;
+  FTrackLength = ClampToInt(FHorzBar ? int64_t(Width()) - gw : int64_t(Height()) - th);
 }
 
 void TCtrlTrackBar::Paint(Gdiplus::Graphics* graphics, int originX, int originY, uint16_t) {
@@ -138,8 +138,8 @@ void TCtrlTrackBar::Paint(Gdiplus::Graphics* graphics, int originX, int originY,
   if (!FThumb || graphics == nullptr) return;
   using Gdiplus::RectF;
   using Gdiplus::REAL;
-  const REAL x0 = REAL(Left() - originX);
-  const REAL y0 = REAL(Top() - originY);
+  const REAL x0 = REAL(int64_t(Left()) - originX);
+  const REAL y0 = REAL(int64_t(Top()) - originY);
   const REAL w = REAL(Width());
   const REAL h = REAL(Height());
   const int32_t gw = GlyphWidth();
@@ -196,11 +196,11 @@ void TCtrlTrackBar::Paint(Gdiplus::Graphics* graphics, int originX, int originY,
 bool TCtrlTrackBar::ThumbHitTest(int x, int y) const {
   const int32_t offset = GetThumbOffset();
   if (FHorzBar) {
-    const int r = x - Left();
-    return offset <= r && r < offset + GlyphWidth();
+    const int64_t r = int64_t(x) - Left();
+    return offset <= r && r < int64_t(offset) + GlyphWidth();
   }
-  const int r = Top() + Height() - y;
-  return offset <= r && r < offset + ThumbHeight();
+  const int64_t r = int64_t(Top()) + Height() - y;
+  return offset <= r && r < int64_t(offset) + ThumbHeight();
 }
 
 bool TCtrlTrackBar::UpdateThumbState(int x, int y) {

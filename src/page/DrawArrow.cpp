@@ -143,7 +143,7 @@ void TDrawArrow::Draw(Graphics* g, int originX, int originY, int layer) {
   if (FShapeChanged) ComputeShape();
   const SmoothingMode saved = g->GetSmoothingMode();
   g->SetSmoothingMode(SmoothingModeHighQuality);
-  const float ox = float(FStart.X - originX), oy = float(FStart.Y - originY);
+  const float ox = float(int64_t(FStart.X) - originX), oy = float(int64_t(FStart.Y) - originY);
   PointF pts[kMaxPoints];
   if (layer == 1) {
     for (int i = 0; i < FPointCount; ++i) pts[i] = PointF(FPoints[i].X + ox + FShadowSize, FPoints[i].Y + oy + FShadowSize);

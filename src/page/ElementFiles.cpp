@@ -52,10 +52,14 @@ QString PrivateRuntimeFolder() {
   return QFile::decodeName(runtime);
 }
 
+QString LanguageText(const QString& key) { return LanguageTable != nullptr ? LanguageTable->GetText(key) : QString(); }
+
+// "CantCreateFile", the file's name in quotes, a full stop and a blank, then "CantCreateInUse" (or the
+// system's reason when there is one).
 void ShowCantCreate(const QString& target, const QString& reason) {
-  // FIXME: the texts come from the language table ("CantCreateFile", "CantCreateInUse") once it exists.
-  QString text = QStringLiteral("No se puede crear el archivo \"%1\". ").arg(QFileInfo(target).fileName());
-  text += reason.isEmpty() ? QStringLiteral("El archivo est\u00e1 en uso.") : reason;
+  QString text = LanguageText(QStringLiteral("CantCreateFile")) + u'"' + QFileInfo(target).fileName() +
+                 QStringLiteral("\". ");
+  text += reason.isEmpty() ? LanguageText(QStringLiteral("CantCreateInUse")) : reason;
   ShowMessageBoxResCaption(text, SResError, MB_OK | MB_ICONERROR);
 }
 

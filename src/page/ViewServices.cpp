@@ -1,6 +1,7 @@
 #include "page/ViewServices.h"
 
 #include "page/CtrlCommon.h"
+#include "page/CtrlStyles.h"
 
 int TPageViewServices::EditReadingPointDialog(TCtrlOwnerWindow*, QString&, bool) { return mrDialogCancel; }
 
@@ -18,7 +19,9 @@ TLstContent* TPageViewServices::HostedView(TCtrlOwnerWindow*) { return nullptr; 
 
 std::unique_ptr<TMagnifier> TPageViewServices::CreateMagnifier() { return nullptr; }
 
-void TPageViewServices::PaintWindowBackground(Gdiplus::Graphics*, HWND, const TRect&) {}
+void TPageViewServices::PaintWindowBackground(Gdiplus::Graphics* graphics, HWND window, const TRect& rect) {
+  if (StyleList) StyleList->PaintBackground(graphics, window, rect.Left, rect.Top, rect.Width(), rect.Height());
+}
 
 void TPageViewServices::ShowToolCursor(int) {}
 

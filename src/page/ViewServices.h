@@ -99,7 +99,8 @@ class TPageViewServices {
 
   // The magnifier, made on first use by the view that owns it; null when the shell has none.
   virtual std::unique_ptr<TMagnifier> CreateMagnifier();
-  // The skin's window background for a rectangle of a native window, in the graphics' coordinates.
+  // The skin's window background for a rectangle of a native window, in the graphics' coordinates (the
+  // default: the installed skin's TStyleList::PaintBackground).
   virtual void PaintWindowBackground(Gdiplus::Graphics* graphics, HWND window, const TRect& rect);
   // Shows the shared cursor of a cursor resource (2012 place a reading point, 2013 place a note).
   virtual void ShowToolCursor(int cursorResource);

@@ -1,5 +1,6 @@
 #include "shell/ElementOpeners.h"
 
+#include "common/ListObject.h"
 #include "common/ShellFolders.h"
 #include "common/Utils.h"
 #include "page/ElementFiles.h"
@@ -125,3 +126,10 @@ void OpenFileElement(const TElementOpenRequest& request) {
   }
   ShellOpenFile(file);
 }
+
+TListObject& BackgroundAudio() {
+  static TListObject list(32);
+  return list;
+}
+
+void ClearBackgroundAudio() { BackgroundAudio().Clear(true); }

@@ -56,6 +56,12 @@ void OpenFileElement(const TElementOpenRequest& request);
 // is reported. True when it was handed on.
 bool OpenAddress(const QString& url);
 
+// The audio windows that play without being shown (the sounds of the page being read). The list owns
+// them; ClearBackgroundAudio frees them (the book window does when it turns a page or closes).
+class TListObject;
+TListObject& BackgroundAudio();
+void ClearBackgroundAudio();
+
 // True when the file is a program, a script or a launcher by its content or its name's type: such files
 // are never handed to the desktop's opener.
 bool IsLaunchableFile(const QString& path);

@@ -4,6 +4,7 @@
 #include "common/ResStrings.h"
 #include "common/SqlUtils.h"
 #include "common/Utils.h"
+#include "page/MainStyleList.h"
 #include "platform/ibx/IBSQL.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDocument.h"
@@ -170,4 +171,12 @@ void TLanguage::LoadBuiltIn(int languageId) {
     AddFont(QString::fromUtf16(f.Key), QString::fromUtf16(f.Face), false, false, f.Bold, f.AntiAlias, f.Color,
             f.Size);
   }
+}
+
+void InstallLanguageAndStylesMakers() {
+  TLanguageAndStylesMakers makers;
+  makers.CreateLanguage = [](int languageId) -> TLanguageTable* { return new TLanguage(languageId); };
+  makers.FreeLanguage = [](TLanguageTable* table) { delete table; };
+  FillSkinMakers(makers);
+  SetLanguageAndStylesMakers(makers);
 }

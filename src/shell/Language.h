@@ -92,6 +92,11 @@ class TLanguage : public TObjectBinaryList, public TLanguageTable {
   QString FGuid;
 };
 
+// Installs the makers of the language-and-styles acquisition (page/CtrlCommon.h): the first
+// AcquireLanguageAndStyles makes a TLanguage of the language id, the skin loader over the package with skin 0
+// and the private fonts; the last ReleaseLanguageAndStyles frees them. The program's start-up calls it.
+void InstallLanguageAndStylesMakers();
+
 // The built-in table: 91 texts and 5 fonts.
 struct TBuiltInText {
   const char16_t* Key;

@@ -55,6 +55,10 @@ class TPaintDC {
 
 void SetShowToolTipProc(TShowToolTipProc proc) { gShowToolTip = proc; }
 
+void ShowToolTipAt(TWndBase* owner, TPoint screenPoint, const TRect* anchor, const QString& text) {
+  if (gShowToolTip != nullptr) gShowToolTip(owner, screenPoint, anchor, nullptr, text);
+}
+
 void RegisterWindowBaseClass() {
   if (gClassRegistered) return;
   WNDCLASSEXW wc;
@@ -89,16 +93,20 @@ TWndBase::TWndBase() : FBackground(std::make_unique<TBackground>()) {}
 
 std::unique_ptr<TWndBase> TWndBase::CreateForHandle(HWND handle) {
   auto window = std::make_unique<TWndBase>();  // a new background comes with it
-  window->FHandle = handle;
-  window->FOwnsHandle = false;
-  window->FParentBiDi = false;
-  window->FBiDiMode = 0;
+  window->WrapHandle(handle);
+  return window;
+}
+
+void TWndBase::WrapHandle(HWND handle) {
+  FHandle = handle;
+  FOwnsHandle = false;
+  FParentBiDi = false;
+  FBiDiMode = 0;
   TRect r;
   if (GetClientRect(handle, &r)) {
-    window->FWidth = r.Width();
-    window->FHeight = r.Height();
+    FWidth = r.Width();
+    FHeight = r.Height();
   }
-  return window;
 }
 
 TWndBase::~TWndBase() {

@@ -49,6 +49,8 @@ using TWndTimerProc = void (*)(TWndBase* window, void* data, int value);
 using TShowToolTipProc = void (*)(TWndBase* owner, TPoint screenPoint, const TRect* anchor, TCtrlObject* control,
                                   const QString& text);
 void SetShowToolTipProc(TShowToolTipProc proc);
+// Shows a tool tip with the installed procedure (nothing while none is installed).
+void ShowToolTipAt(TWndBase* owner, TPoint screenPoint, const TRect* anchor, const QString& text);
 
 // Registers the window class (once; later calls do nothing) and unregisters it at the end of the program.
 void RegisterWindowBaseClass();
@@ -211,6 +213,9 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
 
  protected:
   TPoint ClientToScreenPoint(int x, int y);
+  // Makes this object the wrapper of an existing native window, as CreateForHandle does (a subclass that
+  // wraps a window of someone else's, such as the book window over the main form's).
+  void WrapHandle(HWND handle);
 
  private:
   void ReleaseControls();

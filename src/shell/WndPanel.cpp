@@ -1,14 +1,23 @@
 #include "shell/WndPanel.h"
 
 #include "common/Background.h"
+#include "page/CtrlCommon.h"
+#include "page/CtrlStyles.h"
 
 namespace {
 
-TWindowBackgroundPainter gBackgroundPainter = nullptr;
+// The installed skin's window background.
+void PaintSkinBackground(Gdiplus::Graphics* graphics, HWND window, int left, int top, int width, int height) {
+  StyleList->PaintBackground(graphics, window, left, top, width, height);
+}
+
+TWindowBackgroundPainter gBackgroundPainter = &PaintSkinBackground;
 
 }  // namespace
 
-void SetWindowBackgroundPainter(TWindowBackgroundPainter painter) { gBackgroundPainter = painter; }
+void SetWindowBackgroundPainter(TWindowBackgroundPainter painter) {
+  gBackgroundPainter = painter != nullptr ? painter : &PaintSkinBackground;
+}
 
 // Mode 2: the window's own background draws nothing; the skin paints it in EraseBackground.
 TWndPanel::TWndPanel() { Background()->SetBackMode(2); }
@@ -23,7 +32,7 @@ void TWndPanel::ReadChild(TStream* stream, const QString& className, const QStri
 }
 
 void TWndPanel::EraseBackground(Gdiplus::Graphics* graphics) {
-  if (gBackgroundPainter == nullptr) {
+  if (gBackgroundPainter == &PaintSkinBackground && StyleList == nullptr) {
     TWndContainer::EraseBackground(graphics);
     return;
   }

@@ -5,7 +5,8 @@
 #include "shell/WndContainer.h"
 
 // Paints the skin's window background for a rectangle of a native window (left, top, width, height in the
-// parent's client pixels); the skin installs it.
+// parent's client pixels): by default the installed skin's (TStyleList::PaintBackground); null puts the
+// default back.
 using TWindowBackgroundPainter = void (*)(Gdiplus::Graphics* graphics, HWND window, int left, int top, int width,
                                           int height);
 void SetWindowBackgroundPainter(TWindowBackgroundPainter painter);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace Gdiplus;
 using testpage::PixelAt;
 
@@ -52,7 +54,9 @@ const char* const kBook = R"({
     {"codigo": 2, "bloque": 10, "cab_pagina": 11, "cab_flags": 1, "pie_pagina": 12, "pie_coory": 600, "pie_flags": 1},
     {"codigo": 3, "bloque": 10, "cab_pagina": 11, "cab_flags": 2, "pie_pagina": 12, "pie_coory": 600, "pie_flags": 1},
     {"codigo": 4, "bloque": 10, "cab_pagina": 11, "cab_flags": 3, "pie_pagina": 12, "pie_coory": 600, "pie_flags": 1},
-    {"codigo": 5, "bloque": 13, "propiedades": {"class": "TBackground", "properties": {"BackMode": "0", "BackColor": "$00000000"}}}
+    {"codigo": 5, "bloque": 13, "propiedades": {"class": "TBackground", "properties": {"BackMode": "0", "BackColor": "$00000000"}}},
+    {"codigo": 6, "bloque": 10, "cab_pagina": 11, "cab_coorx": 2147483647, "cab_coory": -2147483648, "cab_flags": 3,
+     "pie_pagina": 12, "pie_coorx": -2147483648, "pie_coory": 2147483647, "pie_flags": 3}
   ]
 })";
 
@@ -164,6 +168,26 @@ TEST_F(BookPageTest, AClickReachesTheLinkedElementUnderThePointer) {
   EXPECT_EQ(window.Commands[0].Parameter, 7);
   EXPECT_TRUE(window.Commands[0].Posted);
   page.SetOwnerWindow(nullptr);
+}
+
+// Bands placed at the ends of the coordinate range by the page row: their controls' anchor points stop
+// there instead of overflowing, and the page still lays out and paints.
+TEST_F(BookPageTest, BandsAtTheEndsOfTheRangeKeepTheirAnchorsInIt) {
+  TPagina page;
+  page.LoadFromDatabase(6);
+  ASSERT_EQ(page.GetHeader().Count(), 1);
+  ASSERT_EQ(page.GetFooter().Count(), 1);
+  EXPECT_EQ(page.GetHeader().GetControl(0)->PosLT(), (TPoint{INT_MAX, INT_MIN}));
+  EXPECT_EQ(page.GetHeader().GetControl(0)->PosRB(), (TPoint{INT_MAX, INT_MIN + 50}));
+  EXPECT_EQ(page.GetFooter().GetControl(0)->PosLT(), (TPoint{INT_MIN + 300, INT_MAX}));
+  Layout(page);
+  EXPECT_EQ(page.GetHeader().GetControl(0)->Left(), INT_MAX);
+  page.SetPageSize(1000, 1400);
+  Bitmap bmp(100, 100, PixelFormat32bppARGB);
+  Graphics g(&bmp);
+  page.Paint(&g, 0, 0);
+  (void)page.GetContentRect();
+  EXPECT_EQ(page.ControlAt(150, 130), page.GetControl(0));  // the body is where it always is
 }
 
 TEST_F(BookPageTest, RendersTheBackgroundTheElementsAndTheMark) {

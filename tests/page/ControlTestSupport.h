@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstring>
 #include <memory>
@@ -49,12 +50,34 @@ inline QByteArray EncodePng(Gdiplus::Image* image) {
   return QByteArray(static_cast<const char*>(stream.Memory()), qsizetype(stream.GetSize()));
 }
 
+// The lines as project text in a compressed text container (a skin's "Estilos.prj").
+inline QByteArray StyleText(const QStringList& lines) {
+  TMemoryStream stream;
+  {
+    std::unique_ptr<TProjectSave> writer = TProjectSave::CreateForStream(&stream, false);
+    for (const QString& line : lines) {
+      writer->WriteText(line);
+      writer->WriteNewLine();
+    }
+    writer->Finish();
+  }
+  return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
+}
+
 // An image package file (the 72-byte entry version) holding the named pictures, opened for reading.
 class TestPackage {
  public:
   void Add(const QString& name, Gdiplus::Image* image) { FEntries.emplace_back(name, EncodePng(image)); }
+  void AddBytes(const QString& name, const QByteArray& bytes) { FEntries.emplace_back(name, bytes); }
 
   std::unique_ptr<TFileList> Open() {
+    const QString path = FDir.File(QStringLiteral("skin.dat"));
+    Write(path);
+    return std::make_unique<TFileList>(path);
+  }
+
+  // Writes the package file at the path.
+  void Write(const QString& path) const {
     QByteArray file(12 + 72 * int(FEntries.size()), '\0');
     std::memcpy(file.data(), "QRM@", 4);
     const uint32_t version = 0x10000;
@@ -71,9 +94,7 @@ class TestPackage {
       std::memcpy(entry + 8, name.constData(), size_t(std::min<qsizetype>(name.size(), 63)));
       file += FEntries[i].second;
     }
-    const QString path = FDir.File(QStringLiteral("skin.dat"));
     testsupport::WriteFileBytes(path, file);
-    return std::make_unique<TFileList>(path);
   }
 
  private:

@@ -41,7 +41,10 @@ struct BarFixture : ::testing::Test {
     });
     bar.UpdateLayoutNow();
   }
-  ~BarFixture() override { FreeControlResources(); }
+  ~BarFixture() override {
+    scope.reset();  // the test's package, given back before the shut-down frees the installed one
+    FreeControlResources();
+  }
   void Click(int x, int y) {
     bar.MouseMove(x, y);
     bar.MouseDown(x, y);

@@ -156,6 +156,7 @@ struct ButtonFixture : ::testing::Test {
   ~ButtonFixture() override {
     SetMessageBoxProc(nullptr);
     delete button;
+    scope.reset();  // the test's package, given back before the shut-down frees the installed one
     FreeControlResources();
   }
   std::vector<int32_t> SentValues() const {

@@ -71,6 +71,7 @@ struct ListFixture : ::testing::Test {
   }
   ~ListFixture() override {
     list.reset();
+    scope.reset();  // the package is the test's: given back before the shut-down frees the installed one
     FreeControlResources();
   }
   void Fill(int count) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QDateTime>
 
 #include <vector>
@@ -186,6 +188,21 @@ TEST_F(LstPaginaTest, LoadsTheReadersItemsNotesOverReadingPoints) {
   view->ClearContent();
   view->ShowPage(101, 0);
   EXPECT_EQ(view->Overlay()->Count(), 0);
+}
+
+// A note stored at the end of the coordinate range (a damaged or hostile user database): its sizes and
+// rectangles overflowed once the item was placed.
+TEST_F(LstPaginaTest, ItemsAtTheEndOfTheRangeAreShownWithoutOverflow) {
+  UserExec(QStringLiteral("INSERT INTO postit (codigo, usuario, bloque, titulo, texto, coorx, coory) "
+                          "VALUES (9, 1, 101, 'Lejos', 'x', 2147483647, -2147483648)"));
+  view->ShowPage(101, 0);
+  ASSERT_EQ(view->Overlay()->Count(), 1);
+  TCtrlObject* note = view->Overlay()->GetControl(0);
+  EXPECT_EQ((TPoint{note->Left(), note->Top()}), (TPoint{INT_MAX, INT_MIN}));
+  EXPECT_EQ(note->GetBoundsRect().Right, INT_MAX);
+  view->Invalidate();
+  UpdateWindow(view->Handle());
+  SendMessageW(view->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(100, 100));
 }
 
 TEST_F(LstPaginaTest, PlacedNoteIsStoredAtItsComputedPlaceAndMovedByADrag) {

@@ -55,6 +55,20 @@ struct TopWindow : TWndBase {
   int Tabs = 0;
 };
 
+// A pop-up that keeps every record handed to it, with its four fields; nothing goes further.
+struct RecordedCommand {
+  void* Sender;
+  int32_t Code;
+  intptr_t Param;
+  int32_t Value;
+};
+struct RecordingParent : TopWindow {
+  void HandleCommand(TActionBase* action) override {
+    Records.push_back({action->Sender, action->Code, action->Param, action->Value});
+  }
+  std::vector<RecordedCommand> Records;
+};
+
 // A drawn control that records the events routed to it.
 struct RecordingControl : TCtrlObject {
   RecordingControl(int left, int top, int width, int height) {

@@ -35,7 +35,7 @@ class CAvVideoRenderer : public CAvRenderer, public IBasicVideo, public IVideoWi
  public:
   CAvVideoRenderer() : CAvRenderer(u"Video Renderer", CLSID_VideoRenderer, u"Input") {}
   ~CAvVideoRenderer() override {
-    if (FWindow != nullptr) {
+    if (FWindow != nullptr && IsWindow(FWindow)) {
       SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
       DestroyWindow(FWindow);
     }
@@ -340,6 +340,10 @@ class CAvVideoRenderer : public CAvRenderer, public IBasicVideo, public IVideoWi
       case WM_PAINT:
         Paint(hwnd);
         return 0;
+      case WM_DESTROY:
+        // The owner went and took its child with it; the next owner gets a new window.
+        if (hwnd == FWindow) FWindow = nullptr;
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
       default:
         break;
     }

@@ -3,6 +3,7 @@
 #include "platform/ibx/FbClient.h"
 #include "platform/ibx/IBBlob.h"
 #include "platform/ibx/IBSQL.h"
+#include "platform/rtl/Signals.h"
 
 #include <ibase.h>
 
@@ -12,11 +13,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <mutex>
 
+#include <csignal>
 #include <langinfo.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +64,25 @@ void UseUtf8FileNames() {
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 }
 
+// The client library answers SIGINT and SIGTERM by shutting the engine down by itself, under the running
+// program, which then fails or spins on its next call and may hold locks that other processes wait for.
+// The layer refuses that shutdown and leaves the signal to the program (platform/rtl/Signals.h): its
+// default, for programs that set no handler of their own, shuts the engine down and ends the process.
+int RefuseSignalShutdown(const int reason, const int /*mask*/, void* /*arg*/) {
+  return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+// Run before a process ends on a termination signal: every attachment is detached (its transactions rolled
+// back), also those other threads are using, so that the database files and the lock folder are left clean.
+void ShutDownEngineForExit() { fb_shutdown(3000, fb_shutrsn_app_stopped); }
+
+void LeaveSignalsToTheProgram() {
+  WatchTerminationSignals();
+  AddTerminationExitHook(&ShutDownEngineForExit);
+  ISC_STATUS_ARRAY status{};
+  fb_shutdown_callback(status, &RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+}
+
 // The DPB tags of the parameter names the layer knows.
 struct TDpbName {
   const char* name;
@@ -98,6 +121,20 @@ IXpbBuilder* BuildDpb(ibx_detail::TStatus& status, const TStringList& params, bo
 
 enum class TAttachMode { Existing, Create };
 
+// The engine starts its own threads while it attaches; they take the signal mask of the thread that
+// attaches, and blocking the termination signals here keeps them out of those threads.
+struct TTerminationSignalsBlocked {
+  sigset_t saved;
+  TTerminationSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, &saved);
+  }
+  ~TTerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
+};
+
 // Attaches to the named database, or creates it, with the parameter block. The block and the provider are
 // released in both cases, also when the call fails.
 IAttachment* AttachDatabase(ibx_detail::TStatus& status, const QString& fileName, IXpbBuilder* dpb,
@@ -105,6 +142,7 @@ IAttachment* AttachDatabase(ibx_detail::TStatus& status, const QString& fileName
   const QByteArray name = fileName.toUtf8();
   IProvider* provider = ibx_detail::Master()->getDispatcher();
   IAttachment* attachment = nullptr;
+  const TTerminationSignalsBlocked blocked;
   try {
     const unsigned length = dpb->getBufferLength(&status);
     const unsigned char* buffer = dpb->getBuffer(&status);
@@ -131,7 +169,9 @@ IMaster* Master() {
   static IMaster* master = [] {
     EnsureFirebirdLockFolder();
     UseUtf8FileNames();
-    return fb_get_master_interface();
+    IMaster* m = fb_get_master_interface();
+    LeaveSignalsToTheProgram();
+    return m;
   }();
   return master;
 }
@@ -141,7 +181,11 @@ IUtil* Util() {
   return util;
 }
 
-TStatus::TStatus() : FRaw(Master()->getStatus()), FWrapper(FRaw) {}
+TStatus::TStatus() : FRaw(Master()->getStatus()), FWrapper(FRaw) {
+  // Some retry loops of the engine test errno after calls that succeeded, and spin for ever when it still
+  // says EINTR from an earlier wait of the program that a signal interrupted (the event loop's poll, say).
+  errno = 0;
+}
 TStatus::~TStatus() { FRaw->dispose(); }
 
 void Raise(const FbException& error) {
@@ -211,6 +255,7 @@ void TIBDatabase::Open() {
     IXpbBuilder* dpb = BuildDpb(status, FParams, false);
     FHandle = new TIBAttachmentHandle{AttachDatabase(status, FDatabaseName, dpb, TAttachMode::Existing)};
   });
+  WatchTerminationSignals();  // the client library puts its own handlers in at its first attachment
 }
 
 void TIBDatabase::CreateDatabase(int pageSize) {
@@ -223,6 +268,7 @@ void TIBDatabase::CreateDatabase(int pageSize) {
     dpb->insertInt(&status, isc_dpb_sql_dialect, 3);
     FHandle = new TIBAttachmentHandle{AttachDatabase(status, FDatabaseName, dpb, TAttachMode::Create)};
   });
+  WatchTerminationSignals();
 }
 
 void TIBDatabase::Close() {

@@ -15,7 +15,9 @@
 // Before the first call into the client library the layer sets FIREBIRD_LOCK, when it is unset, to a folder
 // of the user's own, so that a user who is not root can open database files in-process; and, when the
 // process's LC_CTYPE locale is not UTF-8, it switches LC_CTYPE to C.UTF-8, so that file names (UTF-8, as
-// the class library writes them) reach the file system unchanged.
+// the class library writes them) reach the file system unchanged. It also keeps the client library from
+// shutting the engine down on SIGINT or SIGTERM: the signal is the program's (platform/rtl/Signals.h), and
+// by default the process ends with status 128 + the signal after its attachments were shut down.
 //
 // Ownership: the classes own only their engine handles. A database does not own its transactions or
 // statements; when it disconnects it closes the cursors and blob streams still open on it and commits its

@@ -84,9 +84,18 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// A value worked out in 64 bits (a sum of stored coordinates and sizes, which may be anything a damaged
+// book holds) held within the 32-bit range.
+constexpr int ClampToInt(int64_t value) {
+  return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int>(value);
+}
+
 inline TPoint Point(int x, int y) { return TPoint{x, y}; }
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
-inline TRect Bounds(int left, int top, int width, int height) { return TRect{left, top, left + width, top + height}; }
+// The right and bottom edges stop at the end of the range rather than wrapping around.
+inline TRect Bounds(int left, int top, int width, int height) {
+  return TRect{left, top, ClampToInt(int64_t(left) + width), ClampToInt(int64_t(top) + height)};
+}
 
 // The intersection of two rectangles; false (and an empty result) when they do not overlap.
 bool IntersectRect(TRect& result, const TRect& a, const TRect& b);

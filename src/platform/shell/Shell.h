@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // --- The running program -----------------------------------------------------------------------------
 
@@ -101,3 +102,15 @@ bool ShellBrowseForComputer(HWND owner, const QString& title, QString& name);
 // are parented to the application's active window.
 using TDialogOwnerLookup = void* (*)(HWND owner);
 void SetDialogOwnerLookup(TDialogOwnerLookup lookup);
+
+// --- Termination signals ------------------------------------------------------------------------------
+
+// SIGTERM, SIGINT and SIGHUP reach the program as a call of the handler on the user-interface thread, from
+// its event loop, never inside the signal handler itself (the signals are caught by platform/rtl/Signals.h,
+// which hands them on). A null handler gives them back to that layer's default: the database attachments
+// are shut down and the process ends with status 128 + the signal.
+using TTerminationHandler = std::function<void(int signal)>;
+void SetTerminationHandler(TTerminationHandler handler);
+// Hands a termination signal to the handler as if it had arrived; safe inside a signal handler (another
+// layer's own handler of the signal passes it on this way).
+void RaiseTerminationSignal(int signal);

@@ -229,6 +229,7 @@ void TWinControl::SetVisible(bool visible) {
   if (visible == FVisible) return;
   FVisible = visible;
   if (FHandle != nullptr) ShowWindow(FHandle, visible ? SW_SHOWNA : SW_HIDE);
+  else if (visible && FParent != nullptr && FParent->HandleAllocated()) Handle();
 }
 
 void TWinControl::SetEnabled(bool enabled) {

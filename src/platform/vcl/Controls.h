@@ -90,7 +90,9 @@ class TWinControl : public TComponent {
   HWND ParentWindow() const { return FParentWindow; }
   void SetParentWindow(HWND parent);
 
-  // The native window, created on first use; null when it cannot be created (no parent window yet).
+  // The native window, created on first use; null when it cannot be created (no parent window yet). A
+  // visible control also gets its window when it joins, or is shown in, a parent that has one, and its
+  // visible children get theirs with it.
   HWND Handle();
   bool HandleAllocated() const { return FHandle != nullptr; }
   // The native window when it exists; null otherwise (never makes one).

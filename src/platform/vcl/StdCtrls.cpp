@@ -40,6 +40,13 @@ void TCustomEdit::CreateParams(TCreateParams& params) {
   params.Style |= WS_TABSTOP | ES_AUTOHSCROLL;
   params.ExStyle |= WS_EX_CLIENTEDGE;
   if (FReadOnly) params.Style |= ES_READONLY;
+  if (!FPasswordChar.isNull()) params.Style |= ES_PASSWORD;
+}
+
+void TCustomEdit::SetPasswordChar(QChar value) {
+  if (value == FPasswordChar) return;
+  FPasswordChar = value;
+  RecreateKeepingText();
 }
 
 void TCustomEdit::CreateWnd() {

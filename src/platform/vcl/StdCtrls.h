@@ -46,6 +46,9 @@ class TCustomEdit : public TWinControl {
   // 0: no limit.
   int MaxLength() const { return FMaxLength; }
   void SetMaxLength(int value);
+  // A password edit shows its text masked (any character not 0; 0 shows the text).
+  QChar PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(QChar value);
   void SelectAll();
 
   TNotifyEvent OnChange;
@@ -63,6 +66,7 @@ class TCustomEdit : public TWinControl {
   QString FText;  // while there is no window
   bool FReadOnly = false;
   int FMaxLength = 0;
+  QChar FPasswordChar;
 };
 
 class TEdit : public TCustomEdit {

@@ -8,6 +8,7 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -845,6 +846,11 @@ QWidget* WidgetOfWindow(HWND hwnd) {
   return d != nullptr ? d->widget : nullptr;
 }
 
+const QImage* LayeredPictureOfWindow(HWND hwnd) {
+  WindowData* d = Data(hwnd);
+  return d != nullptr && !d->layered.isNull() ? &d->layered : nullptr;
+}
+
 HWND WindowOfWidget(const QWidget* widget) {
   auto* w = dynamic_cast<const WindowWidget*>(widget);
   return w != nullptr && Data(w->Handle()) != nullptr ? w->Handle() : nullptr;
@@ -1094,8 +1100,19 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) {
   gQuitPosted = true;
-  if (MessageQueue* queue = Queue())
-    QCoreApplication::postEvent(queue, new PostedEvent(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, 0, {}}));
+  MessageQueue* queue = Queue();
+  if (queue == nullptr) return;
+  QCoreApplication::postEvent(queue, new PostedEvent(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, 0, {}}));
+  // The toolkit's own modal loops (the system message box, the file and folder pickers) know no quit
+  // message: they are cancelled, so that the loops around them see it.
+  QMetaObject::invokeMethod(
+      queue,
+      [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* dialog = qobject_cast<QDialog*>(w); dialog != nullptr && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+      },
+      Qt::QueuedConnection);
 }
 
 bool PumpMessages(bool wait) {

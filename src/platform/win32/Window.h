@@ -69,6 +69,13 @@ struct CREATESTRUCTW {
   DWORD dwExStyle = 0;
 };
 
+// The lParam of WM_COPYDATA: a number, and a block of bytes that stays valid while the message is sent.
+struct COPYDATASTRUCT {
+  uintptr_t dwData = 0;
+  DWORD cbData = 0;
+  void* lpData = nullptr;
+};
+
 // A message as the loop takes it from the queue (the pre-dispatch hook sees it in this form).
 struct MSG {
   HWND hwnd = nullptr;

@@ -14,6 +14,8 @@ class QWidget;
 
 // The widget of a window; null for an invalid handle.
 QWidget* WidgetOfWindow(HWND hwnd);
+// The picture a layered window was last given (premultiplied ARGB), or null.
+const QImage* LayeredPictureOfWindow(HWND hwnd);
 // The window of one of the layer's widgets; null for any other widget.
 HWND WindowOfWidget(const QWidget* widget);
 // The image of a bitmap (owned by the bitmap); null for a null handle.

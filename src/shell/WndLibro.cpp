@@ -1,0 +1,567 @@
+#include "shell/WndLibro.h"
+
+#include "common/ExamResult.h"
+#include "common/ListObject.h"
+#include "common/SqlUtils.h"
+#include "common/Utils.h"
+#include "page/BookElement.h"
+#include "page/BookPage.h"
+#include "page/BookProject.h"
+#include "page/CtrlButton.h"
+#include "page/CtrlCommon.h"
+#include "page/CtrlBitmap.h"
+#include "page/CtrlPanel.h"
+#include "page/CtrlStyles.h"
+#include "page/ElementFiles.h"
+#include "page/LstContent.h"
+#include "page/LstPagina.h"
+#include "platform/rtl/Classes.h"
+#include "platform/shell/Shell.h"
+#include "platform/vcl/Forms.h"
+#include "shell/BookSettings.h"
+#include "shell/ConfigLibro.h"
+#include "shell/ElementOpeners.h"
+#include "shell/History.h"
+#include "shell/WndContent.h"
+#include "shell/WndPanel.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+TWndLibro* gBookWindow = nullptr;
+
+std::map<int32_t, TBookCommandHandler>& Handlers() {
+  static std::map<int32_t, TBookCommandHandler> handlers;
+  return handlers;
+}
+
+std::map<int, TElementButtonOpener>& ButtonOpeners() {
+  static std::map<int, TElementButtonOpener> openers;
+  return openers;
+}
+
+// The text whose address a record's parameter carries (aliases, script names), or empty.
+QString ParamText(const TActionBase* action) {
+  return action->Param != 0 ? *reinterpret_cast<const QString*>(action->Param) : QString();
+}
+
+TPoint CursorPosition() {
+  TPoint p;
+  GetCursorPos(&p);
+  return p;
+}
+
+constexpr float kZoomStep = 0.01F;
+constexpr float kZoomFloor = 0.5F;
+constexpr float kZoomLarge = 1.3F;
+
+}  // namespace
+
+// ---- Registration ---------------------------------------------------------------------------------------
+
+void RegisterBookCommand(int32_t code, TBookCommandHandler handler) {
+  if (handler) Handlers()[code] = std::move(handler);
+  else Handlers().erase(code);
+}
+
+bool IsBookCommandRegistered(int32_t code) { return Handlers().count(code) != 0; }
+
+void RegisterElementButtonOpener(int elementType, TElementButtonOpener opener) {
+  if (opener) ButtonOpeners()[elementType] = std::move(opener);
+  else ButtonOpeners().erase(elementType);
+}
+
+TWndLibro* BookWindow() { return gBookWindow; }
+void SetBookWindow(TWndLibro* window) { gBookWindow = window; }
+
+// ---- TWndLibro ------------------------------------------------------------------------------------------
+
+TWndLibro::TWndLibro(TCustomForm* mainForm) : FMainForm(mainForm), FHistory(std::make_unique<THistoryList>()) {
+  if (mainForm != nullptr) WrapHandle(mainForm->Handle());
+  SetBiDiMode(BookSettings().DefBiDiMode);
+}
+
+TWndLibro::~TWndLibro() {
+  ClearBackgroundAudio();
+  if (gBookWindow == this) gBookWindow = nullptr;
+  // The child windows go with the window framework's list; the pointers to them are not used again.
+  FContent = nullptr;
+  FMainBar = FToolPanel = nullptr;
+  FNavigator = nullptr;
+  FBackButton = FForwardButton = nullptr;
+}
+
+QString TWndLibro::GetClassName() const { return QStringLiteral("TWndLibro"); }
+
+void TWndLibro::SetProject(std::unique_ptr<TBookProject> project) { FProject = std::move(project); }
+
+TLstContent* TWndLibro::PageView() const { return FContent != nullptr ? FContent->HostedView() : nullptr; }
+
+void TWndLibro::Start() {
+  const bool rightToLeft = GetBiDiMode() == 1;
+  const uint8_t sideOfTools = rightToLeft ? alLeft : alRight;
+
+  auto view = std::make_unique<TLstPagina>(nullptr);
+  view->SetCenterPage(true);
+  view->SetFitMode(BookSettings().PageStretch);
+  TLstPagina* pageView = view.get();
+  FContent = new TWndContent(std::move(view));  // owned by this window once it is a child
+
+  FMainBar = new TWndPanel;
+  FMainBar->SetParent(this);
+  FMainBar->SetAlign(alBottom);
+  FToolPanel = new TWndPanel;
+  FToolPanel->SetParent(this);
+  FToolPanel->SetAlign(sideOfTools);
+
+  FContent->SetParent(this);
+  FContent->SetAlign(alClient);
+  pageView->LoadLanguage();
+
+  AlignWindows();
+  BuildBars();
+  UpdateHistoryButtons();
+}
+
+TCtrlButton* TWndLibro::AddSkinButton(TWndPanel* bar, const QString& name, bool enabled) {
+  TStyleButton* style = nullptr;
+  if (StyleList != nullptr) {
+    if (bar == FToolPanel) style = StyleList->BookToolPanel->FindButton(name);
+    else style = StyleList->BookMainPanel->FindButton(name);
+  }
+  if (style == nullptr) return nullptr;
+  TCtrlButton* button = style->CreateButton(bar);
+  style->PlaceControl(button, bar->Width(), bar->Height());
+  button->SetEnabled(enabled && IsBookCommandRegistered(style->Action));
+  return button;
+}
+
+void TWndLibro::BuildToolPanel() {
+  TStyleToolPanel* style = StyleList != nullptr ? StyleList->BookToolPanel.get() : nullptr;
+  if (style != nullptr && style->Width > 0) FToolPanel->SetWidth(style->Width);
+  const TBookSettings& s = BookSettings();
+  auto backing = [this](int top, const QString& picture) {
+    auto* panel = new TCtrlPanel;  // owned by the bar's control register
+    panel->LoadImage(SkinPackage, picture);
+    panel->MoveTo(0, top);
+    panel->SetOwnerWindow(FToolPanel);
+  };
+  backing(160, QStringLiteral("ImgBaseHerr.png"));
+  AddSkinButton(FToolPanel, QStringLiteral("BtnFind"), true);
+  AddSkinButton(FToolPanel, QStringLiteral("BtnInsert"), true);
+  AddSkinButton(FToolPanel, QStringLiteral("BtnZoom"), true);
+  AddSkinButton(FToolPanel, QStringLiteral("BtnHelp"), FileExists(GetHelpFilePath()));
+  backing(400, QStringLiteral("ImgBaseUtils.png"));
+  AddSkinButton(FToolPanel, QStringLiteral("BtnHome"), true);
+  AddSkinButton(FToolPanel, QStringLiteral("BtnSound"), true);
+  AddSkinButton(FToolPanel, QStringLiteral("BtnMail"), !s.MailTo.isEmpty());
+  AddSkinButton(FToolPanel, QStringLiteral("BtnMinim"), true);
+  AddSkinButton(FToolPanel, QStringLiteral("BtnClose"), true);
+  if (s.ShowClock) AddSkinButton(FToolPanel, QStringLiteral("BtnClock"), true);
+}
+
+void TWndLibro::BuildMainBar() {
+  TStyleMainPanel* style = StyleList != nullptr ? StyleList->BookMainPanel.get() : nullptr;
+  if (style != nullptr && style->Height > 0) FMainBar->SetHeight(style->Height);
+  const TBookSettings& s = BookSettings();
+  const int width = FMainBar->Width();
+  const int height = FMainBar->Height();
+
+  auto* back = new TCtrlPanel;  // the bar's backing panel, owned by the bar's control register
+  back->SetBackground(StyleList != nullptr ? StyleList->ColorTools : clBtnFace);
+  back->MoveTo(10, 10);
+  back->Resize(std::max(1, width - 20), std::max(1, height - 20));
+  back->SetOwnerWindow(FMainBar);
+
+  // The logo, a button when it leads to an address.
+  if (!s.Logotipo.isEmpty()) {
+    const QString logo = ExpandExeRelativePath(s.Logotipo);
+    if (FileExists(logo)) {
+      if (!s.LogoToUrl.isEmpty()) {
+        auto* button = new TCtrlButton;
+        button->LoadImageFile(logo);
+        button->SetAction(cmdLogo);
+        button->MoveTo(s.LogoCrdX, s.LogoCrdY);
+        button->SetOwnerWindow(FMainBar);
+      } else {
+        auto* picture = new TCtrlBitmap;
+        picture->LoadImageFile(logo);
+        picture->MoveTo(s.LogoCrdX, s.LogoCrdY);
+        picture->SetOwnerWindow(FMainBar);
+      }
+    }
+  }
+
+  // The title picture, centred in the width the panels leave free.
+  if (style != nullptr && !style->Logotype.isEmpty() && SkinPackage != nullptr) {
+    auto* title = new TCtrlBitmap;
+    title->SetImageName(style->Logotype);
+    if (title->Width() > 1) {
+      const int contents = ContentsPanelWidth();
+      const int x = contents + (Width() - contents - FToolPanel->Width() - title->Width()) / 2;
+      title->MoveTo(x, (height - title->Height()) / 2);
+      title->SetOwnerWindow(FMainBar);
+    } else {
+      delete title;
+    }
+  }
+
+  if (FContentsPanel != nullptr && s.ShowContent) AddSkinButton(FMainBar, QStringLiteral("BtnBookIndex"), true);
+  if (FMediaPanel != nullptr) AddSkinButton(FMainBar, QStringLiteral("BtnBookMedia"), true);
+  if (FDictionaryPanel != nullptr) AddSkinButton(FMainBar, QStringLiteral("BtnBookDiction"), true);
+  if (FExamPanel != nullptr) AddSkinButton(FMainBar, QStringLiteral("BtnBookAutoEva"), true);
+  FBackButton = FForwardButton = nullptr;
+  if (s.ShowHistory) {
+    FBackButton = AddSkinButton(FMainBar, QStringLiteral("BtnHistPrev"), true);
+    FForwardButton = AddSkinButton(FMainBar, QStringLiteral("BtnHistNext"), true);
+  }
+
+  // The page buttons in their own panel, 10 pixels from the bar's right end, centred on the backing panel.
+  TCtrlButton* prev = AddSkinButton(FMainBar, QStringLiteral("BtnPagePrev"), true);
+  TCtrlButton* next = AddSkinButton(FMainBar, QStringLiteral("BtnPageNext"), true);
+  if (prev != nullptr && next != nullptr) {
+    constexpr int border = 4;
+    auto* frame = new TCtrlPanel;
+    frame->SetBrdSize(border);
+    frame->SetShadowSize(0);
+    frame->SetFillMode(2);
+    frame->SetBackground(255);
+    frame->SetBorderColor(StyleList != nullptr ? StyleList->ColorPages : clBtnFace);
+    const int frameWidth = prev->Width() + next->Width() + 2 * border;
+    const int frameHeight = prev->Height() + 2 * border;
+    const int frameLeft = width - 10 - frameWidth;
+    const int frameTop = 10 + (height - 20 - frameHeight) / 2;
+    frame->MoveTo(frameLeft, frameTop);
+    frame->Resize(frameWidth, frameHeight);
+    frame->SetOwnerWindow(FMainBar);
+    // The frame was registered last: the buttons go above it again.
+    prev->MoveTo(frameLeft + border, frameTop + border);
+    next->MoveTo(frameLeft + border + prev->Width(), frameTop + border);
+    prev->SetOwnerWindow(nullptr);
+    prev->SetOwnerWindow(FMainBar);
+    next->SetOwnerWindow(nullptr);
+    next->SetOwnerWindow(FMainBar);
+  }
+}
+
+int TWndLibro::ContentsPanelWidth() const { return 140; }
+
+void TWndLibro::BuildBars() {
+  if (FMainBar == nullptr || FToolPanel == nullptr) return;
+  FMainBar->ClearControls();
+  FToolPanel->ClearControls();
+  FNavigator = nullptr;
+  // The exam-result plug-in takes over the exam button's command.
+  if (BookSettings().ExamResult && StyleList != nullptr && StyleList->BookMainPanel->BtnBookAutoEva)
+    StyleList->BookMainPanel->BtnBookAutoEva->Action = cmdExamResult;
+  BuildToolPanel();
+  AlignWindows();
+  BuildMainBar();
+  FMainBar->Invalidate(false);
+  FToolPanel->Invalidate(false);
+  Invalidate(false);
+  if (GetBiDiMode() == 1) {
+    if (FBackButton != nullptr && FForwardButton != nullptr) FBackButton->SwapImage(FForwardButton);
+    FMainBar->FlipControls();
+  }
+}
+
+void TWndLibro::Resize(int width, int height) {
+  TWndBase::Resize(width, height);
+  BuildBars();
+}
+
+void TWndLibro::KeyDown(WORD& key) {
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  int32_t code = 0;
+  bool consume = true;
+  switch (key) {
+    case VK_ESCAPE: code = cmdShowBars; break;
+    case VK_PRIOR: code = ctrl ? cmdPrevSection : cmdPrevPage; break;
+    case VK_NEXT: code = ctrl ? cmdNextSection : cmdNextPage; break;
+    case VK_BROWSER_BACK: code = cmdPrevPage; break;
+    case VK_BROWSER_FORWARD: code = cmdNextPage; break;
+    case VK_ADD:
+    case VK_F8: code = cmdZoomIn; break;
+    case VK_SUBTRACT:
+    case VK_F7: code = cmdZoomOut; break;
+    case VK_F1: code = cmdHelp; break;
+    case VK_F3: code = cmdFitMode; break;
+    case VK_F4:
+      if (alt) return;  // the form's normal close
+      code = cmdIndexArea;
+      break;
+    case VK_F5: code = cmdBars; break;
+    case VK_F6: code = cmdZoomToggle; break;
+    case VK_F9: code = cmdMagnifier; break;
+    case VK_F11:
+      code = cmdExamResult;
+      consume = false;
+      break;
+    case VK_F12:
+      if (!ctrl) return;
+      consume = false;
+      RunConfigurationDialog(FMainForm);
+      return;
+    default: return;
+  }
+  if (consume) key = 0;
+  SendCommand(code, 0);
+}
+
+void TWndLibro::PlayClick() {
+  if (!BookSettings().PlayClick || FClickSoundMissing) return;
+  if (FClickSound.isEmpty()) {
+    QFile file(ExpandExeRelativePath(QStringLiteral("Click.wav")));
+    if (!file.open(QIODevice::ReadOnly)) {
+      FClickSoundMissing = true;
+      return;
+    }
+    FClickSound = file.readAll();
+  }
+  // FIXME: played once the sound layer (src/platform/winmm) has the platform's PlaySound from memory.
+}
+
+void TWndLibro::UpdateHistoryButtons() {
+  if (FBackButton != nullptr) FBackButton->SetEnabled(FHistory->CanGoBack());
+  if (FForwardButton != nullptr) FForwardButton->SetEnabled(FHistory->CanGoForward());
+  if (FMainBar != nullptr) FMainBar->Invalidate(false);
+}
+
+bool TWndLibro::GoToPage(int pageCode, int scrollY) {
+  ClearBackgroundAudio();
+  if (FFlashForm != nullptr) FFlashForm->Close();
+  if (FContent != nullptr) FContent->GotoPage(pageCode, 0, scrollY);
+  return true;
+}
+
+int TWndLibro::GoToPageByAlias(const QString& alias, int scrollY) {
+  TLstContent* view = PageView();
+  const int code = view != nullptr ? view->FindPageByAlias(alias) : 0;
+  if (code != 0) GoToPage(code, scrollY);
+  return code;
+}
+
+void TWndLibro::ShowFirstPage() {
+  RefreshNavigator();
+}
+
+void TWndLibro::GoHome() {}
+
+void TWndLibro::RefreshNavigator() {
+  if (FMainBar != nullptr) FMainBar->Invalidate(false);
+}
+
+void TWndLibro::ToggleIndexPanel(TWndIndexer*) { AlignWindows(); }
+
+bool TWndLibro::OpenElement(TActionBase* action) {
+  const int code = static_cast<int>(std::llabs(static_cast<long long>(action->Param)));
+  TConnection* connection = FProject != nullptr ? FProject->BookConnection() : nullptr;
+  if (connection == nullptr) return false;
+  TIBSQL* q = connection->GetQuery();
+  struct TClose {
+    TIBSQL* q;
+    ~TClose() { SqlClose(*q); }
+  } close{q};
+  SqlOpenByInt(*q, QStringLiteral("SELECT tipo_elem, ruta, nombre, opciones FROM elemento WHERE codigo= :codigo"),
+               QStringLiteral("codigo"), code);
+  if (q->Eof()) return false;
+  TElementOpenRequest request;
+  request.Owner = FMainForm;
+  request.Sender = action->Sender;
+  request.Code = code;
+  request.Type = SqlGetInt(*q, QStringLiteral("tipo_elem"));
+  request.Path = SqlGetString(*q, QStringLiteral("ruta"));
+  request.Name = SqlGetString(*q, QStringLiteral("nombre"));
+  request.Options = SqlGetInt(*q, QStringLiteral("opciones"));
+  request.Positive = action->Param > 0;
+  SqlClose(*q);
+  RunElementOpener(request);
+  return true;
+}
+
+QVariant TWndLibro::ScriptCall(void*, const QString&, const QString& methodName, const QVariantList& arguments) {
+  const QString name = methodName.toLower();
+  const QVariant first = arguments.isEmpty() ? QVariant() : arguments.front();
+  TLstContent* view = PageView();
+  TPagina* page = view != nullptr ? view->GetPagina() : nullptr;
+  if (name == u"findctrl") {
+    if (page == nullptr) return QVariant::fromValue<TCtrlObject*>(nullptr);
+    const QString wanted = first.toString();
+    for (int i = 0; i < page->Count(); ++i)
+      if (auto* control = dynamic_cast<TCtrlObject*>(page->GetItem(i)); control != nullptr && control->Name() == wanted)
+        return QVariant::fromValue(control);
+    return QVariant::fromValue<TCtrlObject*>(nullptr);
+  }
+  if (name == u"findbytype") {
+    if (page == nullptr) return QVariant::fromValue<TCtrlObject*>(nullptr);
+    const int type = first.toInt();
+    for (int i = page->Count() - 1; i >= 0; --i)
+      if (auto* element = dynamic_cast<TBookElement*>(page->GetItem(i)); element != nullptr && element->GetElementType() == type)
+        return QVariant::fromValue<TCtrlObject*>(element);
+    return QVariant::fromValue<TCtrlObject*>(nullptr);
+  }
+  if (name == u"nextpage") SendCommand(cmdNextPage, 0);
+  else if (name == u"prevpage") SendCommand(cmdPrevPage, 0);
+  else if (name == u"gotopage") {
+    const QString alias = first.toString().toLower();
+    SendCommand(cmdGotoAlias, reinterpret_cast<intptr_t>(&alias));
+  } else if (name == u"showelement") {
+    const QString alias = first.toString();
+    SendCommand(cmdShowAlias, reinterpret_cast<intptr_t>(&alias));
+  } else if (name == u"invalidate") {
+    if (view != nullptr) view->PaintNow();
+  }
+  return QVariant();
+}
+
+void TWndLibro::HandleCommand(TActionBase* action) {
+  if (action == nullptr) return;
+  const auto it = Handlers().find(action->Code);
+  if (it == Handlers().end()) {
+    TWndBase::HandleCommand(action);
+    return;
+  }
+  // A copy: a handler may register or withdraw handlers while it runs.
+  const TBookCommandHandler handler = it->second;
+  handler(*this, action);
+}
+
+// ---- The codes this unit carries out --------------------------------------------------------------------
+
+namespace {
+
+void GotoPageCommand(TWndLibro& book, TActionBase* action) {
+  const int code = static_cast<int>(action->Param);
+  book.GoToPage(code, action->Value);
+  // A code that names no page (no contents read) leaves the history as it is.
+  if (code >= 1) book.History()->Push(new THistoryItem(code, 0));
+  book.UpdateHistoryButtons();
+}
+
+void HistoryStep(TWndLibro& book, bool forward) {
+  book.PlayClick();
+  THistoryItem* item = forward ? book.History()->Forward() : book.History()->Back();
+  if (item != nullptr && book.GoToPage(item->PageCode, item->ScrollY)) {
+    book.RefreshNavigator();
+    book.UpdateHistoryButtons();
+  }
+}
+
+void ZoomBy(TWndLibro& book, float delta) {
+  TWndContent* content = book.Content();
+  if (content == nullptr || content->IsMagnifierActive()) return;
+  const float zoom = content->GetZoom() + delta;
+  content->SetZoom(std::max(zoom, kZoomFloor));
+}
+
+}  // namespace
+
+void RegisterBookWindowCommands() {
+  RegisterBookCommand(cmdClose, [](TWndLibro& book, TActionBase*) { PostMessageW(book.GetHandle(), WM_CLOSE, 0, 0); });
+  RegisterBookCommand(cmdMinimize, [](TWndLibro&, TActionBase*) { Application()->Minimize(); });
+  RegisterBookCommand(cmdMail, [](TWndLibro&, TActionBase*) {
+    OpenAddress(QStringLiteral("mailto:") + BookSettings().MailTo);
+  });
+  RegisterBookCommand(cmdHelp, [](TWndLibro& book, TActionBase*) {
+    ShowHelp(book.MainForm() != nullptr ? book.MainForm()->Handle() : nullptr, 100);
+  });
+  RegisterBookCommand(cmdGotoPage, &GotoPageCommand);
+  RegisterBookCommand(cmdOpenMedia, [](TWndLibro& book, TActionBase* action) { book.OpenElement(action); });
+  RegisterBookCommand(cmdGotoAlias, [](TWndLibro& book, TActionBase* action) {
+    const int code = book.GoToPageByAlias(ParamText(action), action->Value);
+    if (code != 0) book.History()->Push(new THistoryItem(code, 0));
+    book.UpdateHistoryButtons();
+  });
+  RegisterBookCommand(cmdShowAlias, [](TWndLibro& book, TActionBase* action) {
+    TLstContent* view = book.PageView();
+    action->Param = view != nullptr ? view->FindElementByAlias(ParamText(action)) : 0;
+    action->Code = cmdOpenMedia;
+    book.HandleCommand(action);
+  });
+  RegisterBookCommand(cmdHistoryForward, [](TWndLibro& book, TActionBase*) { HistoryStep(book, true); });
+  RegisterBookCommand(cmdHistoryBack, [](TWndLibro& book, TActionBase*) { HistoryStep(book, false); });
+  RegisterBookCommand(cmdNone, [](TWndLibro&, TActionBase*) {});
+  RegisterBookCommand(cmdToolButton, [](TWndLibro& book, TActionBase* action) {
+    auto* button = dynamic_cast<TActionToolBtn*>(action);
+    if (button == nullptr || book.CurrentPopup() != nullptr || book.FlashForm() != nullptr) return;
+    QString path;
+    int options = 0;
+    const int type = GetElementInfo(button->Element, path, options);
+    const auto it = ButtonOpeners().find(type);
+    if (it != ButtonOpeners().end()) {
+      const TElementButtonOpener opener = it->second;
+      opener(book, action, button->Element);
+      return;
+    }
+    action->Code = cmdOpenMedia;
+    action->Param = button->Element;
+    book.OpenElement(action);
+  });
+  RegisterBookCommand(cmdExamResult, [](TWndLibro& book, TActionBase*) {
+    TLstContent* view = book.PageView();
+    if (view == nullptr || !LoadExamResultPlugin()) return;
+    TPagina* page = view->GetPagina();
+    RestoreExamResult(book.MainForm(), page != nullptr ? page->GetCode() : 0, [view](const char16_t* answers) {
+      view->RestoreAnswers(QString::fromUtf16(answers));
+    });
+  });
+  RegisterBookCommand(cmdLinkUrl, [](TWndLibro&, TActionBase* action) {
+    if (auto* link = dynamic_cast<TActionLinkUrl*>(action)) OpenAddress(link->Url);
+  });
+  RegisterBookCommand(cmdLogo, [](TWndLibro&, TActionBase*) { OpenAddress(BookSettings().LogoToUrl); });
+  RegisterBookCommand(cmdLastRead, [](TWndLibro& book, TActionBase* action) {
+    action->Code = cmdGotoPage;
+    action->Param = book.Content() != nullptr ? book.Content()->GetLastVisitedPage() : 0;
+    book.HandleCommand(action);
+  });
+  RegisterBookCommand(cmdFindText, [](TWndLibro&, TActionBase*) {});
+  RegisterBookCommand(cmdNoteMode, [](TWndLibro& book, TActionBase*) {
+    if (book.Content() != nullptr) book.Content()->SetToolMode(cmdNoteMode);
+  });
+  RegisterBookCommand(cmdReadingPointMode, [](TWndLibro& book, TActionBase*) {
+    if (book.Content() != nullptr) book.Content()->SetToolMode(cmdReadingPointMode);
+  });
+  RegisterBookCommand(cmdMagnifier, [](TWndLibro& book, TActionBase*) {
+    TWndContent* content = book.Content();
+    if (content == nullptr) return;
+    content->SetZoom(1.0F);
+    content->ShowMagnifier(!content->IsMagnifierActive());
+  });
+  RegisterBookCommand(cmdBars, [](TWndLibro& book, TActionBase*) {
+    book.MainBar()->SetVisible(!book.MainBar()->Visible());
+    book.ToolPanel()->SetVisible(!book.ToolPanel()->Visible());
+    book.AlignWindows();
+  });
+  RegisterBookCommand(cmdZoomToggle, [](TWndLibro& book, TActionBase*) {
+    TWndContent* content = book.Content();
+    if (content == nullptr || content->IsMagnifierActive()) return;
+    // A zoom reached by steps of 0.01 is 1.0 within rounding.
+    content->SetZoom(std::fabs(content->GetZoom() - 1.0F) <= 0.001F ? kZoomLarge : 1.0F);
+  });
+  RegisterBookCommand(cmdZoomIn, [](TWndLibro& book, TActionBase*) { ZoomBy(book, kZoomStep); });
+  RegisterBookCommand(cmdZoomOut, [](TWndLibro& book, TActionBase*) { ZoomBy(book, -kZoomStep); });
+  RegisterBookCommand(cmdShowBars, [](TWndLibro& book, TActionBase*) {
+    book.MainBar()->SetVisible(true);
+    book.ToolPanel()->SetVisible(true);
+    book.AlignWindows();
+  });
+  RegisterBookCommand(cmdFitMode, [](TWndLibro& book, TActionBase*) {
+    TWndContent* content = book.Content();
+    if (content == nullptr) return;
+    const int mode = (content->GetFitMode() + 1) % 4;
+    content->SetFitMode(mode);
+    static const char16_t* const keys[] = {u"PageStretch3", u"PageStretch0", u"PageStretch1", u"PageStretch2"};
+    const QString text = LanguageTable != nullptr ? LanguageTable->GetText(QString::fromUtf16(keys[mode])) : QString();
+    const TPoint at = CursorPosition();
+    const TRect follow{at.X - 10, at.Y - 10, at.X + 10, at.Y + 10};
+    ShowToolTipAt(&book, at, &follow, text);
+  });
+}

@@ -1,0 +1,165 @@
+// The sample book as the build writes it into the program folder: every page loads with its elements and
+// without a message, and what its texts point at (pages, dictionary words, the worksheet) is there.
+#include "MessageBoxSupport.h"
+#include "common/SqlUtils.h"
+#include "common/Utils.h"
+#include "elements/CtrlDBBlock.h"
+#include "elements/CtrlDBCheckBox.h"
+#include "elements/CtrlDBTestObj.h"
+#include "elements/CtrlDBWordSearch.h"
+#include "elements/ElementClasses.h"
+#include "page/BaseDatos.h"
+#include "page/BookPage.h"
+#include "page/CtrlCommon.h"
+#include "page/ElementFiles.h"
+#include "page/PageSettings.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+using testsupport::gBoxes;
+
+class SampleBookTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitControlResources();
+    RegisterElementClasses();
+    gBoxes.clear();
+    SetMessageBoxProc(&testsupport::RecordBox);
+    module.IBDatabase1.SetDatabaseName(QStringLiteral(VOZIV_SAMPLE_BOOK "/libro.fdb"));
+    module.IBDatabase1.Params().SetValue(QStringLiteral("user_name"), QStringLiteral("SYSDBA"));
+    module.IBDatabase1.Params().SetValue(QStringLiteral("lc_ctype"), QStringLiteral("UTF8"));
+    module.BookOnly = true;
+    SetModuloDatos(&module);
+    module.Connect();
+    ASSERT_TRUE(module.IsConnected());
+  }
+  void TearDown() override {
+    SetModuloDatos(nullptr);
+    module.Disconnect();
+    SetMessageBoxProc(nullptr);
+    FreeControlResources();
+  }
+  QList<int> Ints(const QString& sql) {
+    QList<int> out;
+    TIBSQL& q = module.SqlQuery1;
+    SqlOpenStatement(q, sql);
+    for (; !q.Eof(); q.Next()) out << q.Fields(0)->AsInteger();
+    SqlClose(q);
+    return out;
+  }
+  QStringList Texts(const QString& sql) {
+    QStringList out;
+    TIBSQL& q = module.SqlQuery1;
+    SqlOpenStatement(q, sql);
+    for (; !q.Eof(); q.Next()) out << SqlGetBlobText(q, QStringLiteral("contenido"));
+    SqlClose(q);
+    return out;
+  }
+  TModuloDatos module;
+};
+
+TEST_F(SampleBookTest, EveryPageLoadsAndPaints) {
+  const QList<int> pages = Ints(QStringLiteral("SELECT codigo FROM pagina ORDER BY seccion, orden"));
+  ASSERT_EQ(pages.size(), 16);  // cover, contents, twelve pages and two of self-assessment
+  EXPECT_EQ(Ints(QStringLiteral("SELECT codigo FROM seccion WHERE numerar = 1")).size(), 4);
+  Gdiplus::Bitmap picture(800, 600, Gdiplus::PixelFormat24bppRGB);
+  for (int code : pages) {
+    TPagina page;
+    page.LoadFromDatabase(code);
+    EXPECT_EQ(page.GetCode(), code);
+    EXPECT_GE(page.Count(), 2) << code;
+    Gdiplus::Graphics g(&picture);
+    page.Paint(&g, 0, 0);
+  }
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();
+}
+
+TEST_F(SampleBookTest, LinksWordsAndTheWorksheetLeadSomewhere) {
+  const QList<int> codes = Ints(QStringLiteral("SELECT codigo FROM pagina"));
+  const QSet<int> pages(codes.begin(), codes.end());
+  const QStringList texts = Texts(QStringLiteral("SELECT contenido FROM elemento WHERE tipo_elem = 4"));
+  ASSERT_FALSE(texts.isEmpty());
+  int links = 0;
+  int words = 0;
+  int addresses = 0;
+  for (const QString& text : texts) {
+    for (const auto& m : QRegularExpression(QStringLiteral("<L (\\d+)>")).globalMatch(text)) {
+      EXPECT_TRUE(pages.contains(m.captured(1).toInt())) << m.captured(0).toStdString();
+      ++links;
+    }
+    for (const auto& m : QRegularExpression(QStringLiteral("<D ([^>]+)>")).globalMatch(text)) {
+      EXPECT_TRUE(LookupDictionaryWord(m.captured(1)).startsWith(QStringLiteral("<B><U>"))) << m.captured(1).toStdString();
+      ++words;
+    }
+    for (const auto& m : QRegularExpression(QStringLiteral("<N ([^>]+)>")).globalMatch(text)) {
+      EXPECT_TRUE(m.captured(1).startsWith(QStringLiteral("https://")));
+      ++addresses;
+    }
+  }
+  EXPECT_GE(links, 12);
+  EXPECT_GE(addresses, 2);
+  EXPECT_EQ(Ints(QStringLiteral("SELECT codigo FROM diccionario")).size(), 15);
+  EXPECT_GE(words, 15);
+  // Link areas and labels lead to pages that exist.
+  for (int target : Ints(QStringLiteral("SELECT llamapag FROM bloque_elemento WHERE llamapag > 0")))
+    EXPECT_TRUE(pages.contains(target)) << target;
+
+  // The worksheet is a data-folder file of its element.
+  TPageSettings saved = PageSettings();
+  PageSettings().DataFolder = QStringLiteral(VOZIV_SAMPLE_BOOK "/datos");
+  QString path;
+  int options = 0;
+  ASSERT_EQ(GetElementInfo(1042, path, options), 6);
+  EXPECT_NE(options & 2, 0);
+  EXPECT_FALSE(ResolveDataFile(path, 1042).isEmpty());
+  PageSettings() = saved;
+}
+
+TEST_F(SampleBookTest, SelfAssessmentPagesAreAnswerable) {
+  TPagina first;
+  first.LoadFromDatabase(504);
+  first.Attach(nullptr, nullptr);
+  const auto exercise = [](TPagina& page, const char* name) {
+    return dynamic_cast<TCtrlDBTestObj*>(page.FindByName(QString::fromUtf8(name)));
+  };
+  auto* q1 = exercise(first, "pregunta 1");
+  auto* q2 = exercise(first, "pregunta 2");
+  for (const char* box : {"hierve 0", "hierve 50", "hierve 100"}) EXPECT_EQ(exercise(first, box)->GetOwnerQuestion(), q1) << box;
+  for (const char* box : {"hielo flota", "mar dulce"}) EXPECT_EQ(exercise(first, box)->GetOwnerQuestion(), q2) << box;
+  static_cast<TCtrlDBCheckBox*>(exercise(first, "hierve 100"))->SetChecked(true);
+  static_cast<TCtrlDBCheckBox*>(exercise(first, "hielo flota"))->SetChecked(true);
+  // Both questions right; the free text counts as possible only (the drop-down and the typed number need
+  // their controls, which only a window gives).
+  double maximum = 0;
+  double obtained = 0;
+  for (int i = 0; i < first.Count(); ++i) first.GetControl(i)->AddScore(maximum, obtained);
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  EXPECT_DOUBLE_EQ(obtained, 2);
+  first.Detach();
+
+  TPagina second;
+  second.LoadFromDatabase(505);
+  second.Attach(nullptr, nullptr);
+  for (const char* form : {"forma 1", "forma 2", "forma 3"}) {
+    auto* source = dynamic_cast<TCtrlDBBlock*>(second.FindByName(QString::fromUtf8(form)));
+    ASSERT_NE(source, nullptr) << form;
+    EXPECT_NE(source->GetTarget(), nullptr) << form;
+  }
+  auto* grid = dynamic_cast<TCtrlDBWordSearch*>(second.FindByName(QStringLiteral("sopa")));
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->GetWords().Count(), 7);
+  for (int i = 0; i < grid->GetWords().Count(); ++i) {
+    int row = 0, col = 0, endRow = 0, endCol = 0;
+    EXPECT_TRUE(grid->FindNextWord(grid->GetWords().Get(i), row, col, endRow, endCol)) << grid->GetWords().Get(i).toStdString();
+  }
+  second.Detach();
+}
+
+}  // namespace
