@@ -13,8 +13,7 @@ const char16_t* const kPascalKeywords[] = {
     u"downto",  u"else",  u"end",    u"except",    u"exit",  u"false", u"finally",  u"for",   u"forward",
     u"function", u"if",   u"mod",    u"nil",       u"not",   u"of",    u"or",       u"procedure",
     u"program", u"repeat", u"shl",   u"shr",       u"then",  u"to",    u"true",     u"try",   u"until",
-    u"uses",    u"var",   u"while",  u"xor",       u"type",  u"record", u"class",   u"with",  u"goto",
-    u"label",   u"in",    u"is",     u"as",        u"unit"};
+    u"uses",    u"var",   u"while",  u"xor"};
 const char16_t* const kCppKeywords[] = {u"if",    u"else",  u"while",  u"do",      u"for",   u"switch",
                                         u"case",  u"default", u"break", u"continue", u"return", u"try",
                                         u"catch", u"finally", u"true",  u"false",   u"null",  u"NULL",
