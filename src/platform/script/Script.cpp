@@ -290,23 +290,18 @@ TfsValue ConstValueFor(const fs::TType& type, const TfsValue& value, const QStri
 }  // namespace
 
 void TfsScript::AddConst(const QString& name, const QString& typeName, const TfsValue& value) {
-  auto type = FindType(typeName);
-  if (!type) throw EfsError(QStringLiteral("Unknown type '%1' of the constant %2").arg(typeName, name));
-  auto item = std::make_unique<fs::THostItem>();
-  item->Kind = fs::THostItem::kConst;
-  item->Name = name;
-  item->AddedBy = FAddedBy;
-  item->Value = std::make_unique<TfsValue>(ConstValueFor(*type, value, name));
-  item->Type = std::move(type);
-  FIndex.insert(name.toLower(), item.get());
-  FItems.push_back(std::move(item));
+  AddValueItem(fs::THostItem::kConst, name, typeName, value);
 }
 
 void TfsScript::AddVariable(const QString& name, const QString& typeName, const TfsValue& value) {
+  AddValueItem(fs::THostItem::kVariable, name, typeName, value);
+}
+
+void TfsScript::AddValueItem(int kind, const QString& name, const QString& typeName, const TfsValue& value) {
   auto type = FindType(typeName);
-  if (!type) throw EfsError(QStringLiteral("Unknown type '%1' of the variable %2").arg(typeName, name));
+  if (!type) throw EfsError(QStringLiteral("Unknown type '%1' of %2").arg(typeName, name));
   auto item = std::make_unique<fs::THostItem>();
-  item->Kind = fs::THostItem::kVariable;
+  item->Kind = fs::THostItem::TKind(kind);
   item->Name = name;
   item->AddedBy = FAddedBy;
   item->Value = std::make_unique<TfsValue>(ConstValueFor(*type, value, name));

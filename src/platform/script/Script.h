@@ -308,6 +308,7 @@ class TfsScript : public TObject {
   void DropProgram();
   bool RefuseWhileRunning();
   void ClearItemsNow(const void* owner);
+  void AddValueItem(int kind, const QString& name, const QString& typeName, const TfsValue& value);
 
   QString FLines;
   QString FSyntaxType = QStringLiteral("PascalScript");

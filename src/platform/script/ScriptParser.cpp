@@ -550,49 +550,31 @@ class TPascalParser : public TParser {
   // ---- Expressions ----
   TSNodePtr Expression() override {
     TNest nest(*this, Tok().Pos);
-    auto left = Simple();
-    for (;;) {
-      TOp op = TOp::None;
-      if (IsOp(u"=")) op = TOp::Eq;
-      else if (IsOp(u"<>")) op = TOp::Ne;
-      else if (IsOp(u"<")) op = TOp::Lt;
-      else if (IsOp(u"<=")) op = TOp::Le;
-      else if (IsOp(u">")) op = TOp::Gt;
-      else if (IsOp(u">=")) op = TOp::Ge;
-      else return left;
-      const TPos pos = Take().Pos;
-      left = Binary(op, pos, std::move(left), Simple());
-    }
+    return Level(0);
   }
 
-  TSNodePtr Simple() {
-    auto left = Term();
+  // Levels from the loosest: relations, adding operators, multiplying operators.
+  TSNodePtr Level(int level) {
+    static const struct {
+      const char16_t* Text;
+      bool Word;
+      TOp Op;
+      int Level;
+    } kOps[] = {{u"=", false, TOp::Eq, 0},         {u"<>", false, TOp::Ne, 0},       {u"<", false, TOp::Lt, 0},
+                {u"<=", false, TOp::Le, 0},        {u">", false, TOp::Gt, 0},        {u">=", false, TOp::Ge, 0},
+                {u"+", false, TOp::Add, 1},        {u"-", false, TOp::Sub, 1},       {u"or", true, TOp::PasOr, 1},
+                {u"xor", true, TOp::PasXor, 1},    {u"*", false, TOp::Mul, 2},       {u"/", false, TOp::FloatDiv, 2},
+                {u"div", true, TOp::IntDiv, 2},    {u"mod", true, TOp::Mod, 2},      {u"and", true, TOp::PasAnd, 2},
+                {u"shl", true, TOp::Shl, 2},       {u"shr", true, TOp::Shr, 2}};
+    if (level > 2) return Factor();
+    auto left = Level(level + 1);
     for (;;) {
       TOp op = TOp::None;
-      if (IsOp(u"+")) op = TOp::Add;
-      else if (IsOp(u"-")) op = TOp::Sub;
-      else if (IsWord(u"or")) op = TOp::PasOr;
-      else if (IsWord(u"xor")) op = TOp::PasXor;
-      else return left;
+      for (const auto& o : kOps)
+        if (o.Level == level && (o.Word ? IsWord(o.Text) : IsOp(o.Text))) op = o.Op;
+      if (op == TOp::None) return left;
       const TPos pos = Take().Pos;
-      left = Binary(op, pos, std::move(left), Term());
-    }
-  }
-
-  TSNodePtr Term() {
-    auto left = Factor();
-    for (;;) {
-      TOp op = TOp::None;
-      if (IsOp(u"*")) op = TOp::Mul;
-      else if (IsOp(u"/")) op = TOp::FloatDiv;
-      else if (IsWord(u"div")) op = TOp::IntDiv;
-      else if (IsWord(u"mod")) op = TOp::Mod;
-      else if (IsWord(u"and")) op = TOp::PasAnd;
-      else if (IsWord(u"shl")) op = TOp::Shl;
-      else if (IsWord(u"shr")) op = TOp::Shr;
-      else return left;
-      const TPos pos = Take().Pos;
-      left = Binary(op, pos, std::move(left), Factor());
+      left = Binary(op, pos, std::move(left), Level(level + 1));
     }
   }
 
