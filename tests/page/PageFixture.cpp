@@ -17,7 +17,7 @@ struct TPageBook::TModule {
 
 TPageBook::TPageBook(const QByteArray& pagesJson) : FDir(std::make_unique<QTemporaryDir>()) {
   QJsonParseError parseError{};
-  const QJsonDocument doc = QJsonDocument::fromJson(pagesJson, &parseError);
+  const QJsonDocument doc = ReadDescription(pagesJson, &parseError);
   if (!doc.isObject()) {
     FError = QStringLiteral("page description: ") + parseError.errorString();
     return;
