@@ -14,6 +14,7 @@
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 
 #include <QFile>
@@ -92,6 +93,7 @@ void RegisterViewerUnits() {
   RegisterElementClasses();
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
+  RegisterScriptCommands();
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
 #include "shell/History.h"
+#include "shell/ScriptManager.h"
 #include "shell/WndContent.h"
 #include "shell/WndIdxAnimac.h"
 #include "shell/WndIdxDiccion.h"
@@ -485,6 +486,17 @@ void TWndLibro::PageShown(TActionBase* action) {
   for (TWndBase* w : std::initializer_list<TWndBase*>{FContentsPanel, FMainBar, FToolPanel})
     if (w != nullptr) w->HandleCommand(action);
   RefreshNavigator();
+}
+
+TScriptManager* TWndLibro::ScriptManager() {
+  if (!FScriptManager) {
+    FScriptManager = std::make_unique<TScriptManager>();
+    FScriptManager->SetCallHandler(
+        [this](void* instance, const QString& className, const QString& methodName, const QVariantList& arguments) {
+          return ScriptCall(instance, className, methodName, arguments);
+        });
+  }
+  return FScriptManager.get();
 }
 
 void TWndLibro::HandleCommand(TActionBase* action) {

@@ -4,7 +4,11 @@
 #include "common/SqlUtils.h"
 #include "common/Utils.h"
 #include "elements/CtrlDBBlock.h"
+#include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
+#include "elements/CtrlDBImage.h"
+#include "elements/CtrlDBPanel.h"
+#include "elements/CtrlDBShape.h"
 #include "elements/CtrlDBTestObj.h"
 #include "elements/CtrlDBWordSearch.h"
 #include "elements/ElementClasses.h"
@@ -160,6 +164,43 @@ TEST_F(SampleBookTest, SelfAssessmentPagesAreAnswerable) {
     EXPECT_TRUE(grid->FindNextWord(grid->GetWords().Get(i), row, col, endRow, endCol)) << grid->GetWords().Get(i).toStdString();
   }
   second.Detach();
+}
+
+// The water cycle as a metafile, the sea picture with its tool bar, the panel with its arrows, the scene of
+// shapes and the two buttons of the self-assessment.
+TEST_F(SampleBookTest, PicturesShapesPanelsAndButtonsCarryTheirContent) {
+  TPagina cycle;
+  cycle.LoadFromDatabase(401);
+  auto* diagram = dynamic_cast<TCtrlDBMetafile*>(cycle.FindByName(QStringLiteral("ciclo del agua")));
+  ASSERT_NE(diagram, nullptr);
+  ASSERT_NE(diagram->GetMetafile(), nullptr);
+  EXPECT_EQ(diagram->StoredWidth(), 600);
+
+  TPagina sea;
+  sea.LoadFromDatabase(402);
+  auto* picture = dynamic_cast<TCtrlDBImage*>(sea.FindByName(QStringLiteral("mar al sol")));
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->GetPicture(), nullptr);
+  EXPECT_EQ(picture->GetPicture()->GetWidth(), 320u);
+  EXPECT_NE(picture->ToolBar(), nullptr);
+  EXPECT_NE(dynamic_cast<TCtrlDBPanel*>(sea.FindByName(QStringLiteral("recuadro evaporación"))), nullptr);
+  auto* up = dynamic_cast<TCtrlDBShape*>(sea.FindByName(QStringLiteral("flecha evaporación")));
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->GetShapeType(), TCtrlDBShape::stArrow);
+
+  TPagina rain;
+  rain.LoadFromDatabase(403);
+  int shapes = 0;
+  for (int i = 0; i < rain.Count(); ++i) shapes += dynamic_cast<TCtrlDBShape*>(rain.GetControl(i)) != nullptr;
+  EXPECT_EQ(shapes, 10);
+
+  TPagina check;
+  check.LoadFromDatabase(504);
+  auto* correct = dynamic_cast<TCtrlDBButton*>(check.FindByName(QStringLiteral("botón corregir")));
+  ASSERT_NE(correct, nullptr);
+  EXPECT_EQ(correct->GetAction(), QStringLiteral("Corregir"));
+  for (int i = 0; i < 3; ++i) EXPECT_NE(correct->Picture(i), nullptr) << i;
+  EXPECT_TRUE(gBoxes.empty());
 }
 
 }  // namespace
