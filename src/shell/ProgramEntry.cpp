@@ -13,6 +13,7 @@
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 
 #include <QFile>
@@ -90,6 +91,7 @@ void RegisterViewerUnits() {
   RegisterElementClasses();
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
+  RegisterScriptCommands();
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
 #include "shell/History.h"
+#include "shell/ScriptManager.h"
 #include "shell/WndContent.h"
 #include "shell/WndPanel.h"
 
@@ -421,6 +422,17 @@ QVariant TWndLibro::ScriptCall(void*, const QString&, const QString& methodName,
     if (view != nullptr) view->PaintNow();
   }
   return QVariant();
+}
+
+TScriptManager* TWndLibro::ScriptManager() {
+  if (!FScriptManager) {
+    FScriptManager = std::make_unique<TScriptManager>();
+    FScriptManager->SetCallHandler(
+        [this](void* instance, const QString& className, const QString& methodName, const QVariantList& arguments) {
+          return ScriptCall(instance, className, methodName, arguments);
+        });
+  }
+  return FScriptManager.get();
 }
 
 void TWndLibro::HandleCommand(TActionBase* action) {

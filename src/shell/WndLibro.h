@@ -32,6 +32,7 @@ class TCtrlButton;
 class TCtrlContent;
 class THistoryList;
 class TLstContent;
+class TScriptManager;
 class TWndContent;
 class TWndIndexer;
 class TWndPanel;
@@ -127,6 +128,8 @@ class TWndLibro : public TWndBase {
   // The answer to the script functions that the script manager leaves to the book window.
   QVariant ScriptCall(void* instance, const QString& className, const QString& methodName,
                       const QVariantList& arguments);
+  // The manager of named scripts, made on first use with ScriptCall as its call handler.
+  TScriptManager* ScriptManager();
 
   // ---- Parts, for the dispatcher's handlers and the tests ----
   TCustomForm* MainForm() const { return FMainForm; }
@@ -174,6 +177,7 @@ class TWndLibro : public TWndBase {
   TCustomForm* FFlashForm = nullptr;
   QByteArray FClickSound;
   bool FClickSoundMissing = false;
+  std::unique_ptr<TScriptManager> FScriptManager;
   std::unique_ptr<TBookProject> FProject;
 };
 
