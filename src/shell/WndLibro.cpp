@@ -18,6 +18,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/shell/Shell.h"
 #include "platform/vcl/Forms.h"
+#include "platform/winmm/PlaySound.h"
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
@@ -366,7 +367,7 @@ void TWndLibro::PlayClick() {
     }
     FClickSound = file.readAll();
   }
-  // FIXME: played once the sound layer (src/platform/winmm) has the platform's PlaySound from memory.
+  PlaySoundW(FClickSound.constData(), static_cast<size_t>(FClickSound.size()), SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
 }
 
 void TWndLibro::UpdateHistoryButtons() {
