@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <thread>
 #include <vector>
 
 struct HCURSOR__ {
@@ -1662,6 +1664,14 @@ void AdvanceTimerClock(DWORD ms) {
     DeliverTimer(key);
   }
   gManualNow = target;
+}
+
+void Sleep(DWORD ms) {
+  if (gManualClock) {
+    AdvanceTimerClock(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // ---- Cursors -----------------------------------------------------------------------------------------
