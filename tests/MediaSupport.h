@@ -4,7 +4,11 @@
 // streams and ADPCM in FLV. ffprobe gives the values the tests expect.
 #pragma once
 
+#include <QImage>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -17,6 +21,11 @@ QString MediaClip(TClip clip);
 QString ClipExtension(TClip clip);
 // ffprobe's duration of the file's container, in 100 ns units; -1 when it cannot tell.
 int64_t ProbeDuration(const QString& path);
+// Writes an image package (the wide form) holding the pictures as PNG under their names.
+void WriteImagePackage(const QString& path, const std::vector<std::pair<QString, QImage>>& pictures);
+// A picture of one colour.
+QImage FlatPicture(int width, int height, QRgb colour);
+
 // The level a picture of frame n has.
 inline int FrameLevel(int n) { return 4 * n; }
 
