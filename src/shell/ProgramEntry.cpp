@@ -13,6 +13,7 @@
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
+#include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
@@ -91,6 +92,7 @@ void InstallCloseOnSignals() {
 }
 
 void RegisterViewerUnits() {
+  InstallLanguageAndStylesMakers();
   RegisterPageClasses();
   RegisterElementClasses();
   RegisterBookWindowCommands();
