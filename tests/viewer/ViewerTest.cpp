@@ -95,12 +95,12 @@ TEST_F(ViewerTest, ItOpensOnTheFirstPageAndItsCloseButtonSavesEveryKey) {
         EXPECT_TRUE(static_cast<TFormLibroPrincipal*>(form)->HookInstalled());
         // Buttons of commands that nothing carries out yet, and those without what they need, are off.
         TWndPanel* tools = Book()->ToolPanel();
-        for (const char* name : {"BtnFind", "BtnInsert", "BtnZoom", "BtnSound", "BtnClock", "BtnHelp", "BtnMail"}) {
+        for (const char* name : {"BtnClock", "BtnHelp", "BtnMail"}) {
           if (TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name))) {
             EXPECT_FALSE(b->Enabled()) << name;
           }
         }
-        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose"}) {
+        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose", "BtnFind", "BtnInsert", "BtnZoom", "BtnSound"}) {
           TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name));
           ASSERT_NE(b, nullptr) << name;
           EXPECT_TRUE(b->Enabled()) << name;
