@@ -3,6 +3,7 @@
 #include "common/Background.h"
 #include "common/SqlUtils.h"
 #include "page/BaseDatos.h"
+#include "page/CtrlCommon.h"
 #include "platform/ibx/IBSQL.h"
 
 namespace {
@@ -206,6 +207,15 @@ void TPagina::LoadFromDatabase(int code) {
   // page row.
   if (!SqlFieldByName(q, QStringLiteral("propiedades"))->IsNull()) {
     SqlLoadObject(q, FBackground.get(), QStringLiteral("propiedades"));
+    // The stored properties only name the picture of a picture background or a frame: it is taken from
+    // the skin's image package. A name the package does not hold gives the solid colour.
+    const int mode = FBackground->GetBackMode();
+    const QString picture = FBackground->GetImageName();
+    if ((mode == 3 || mode == 4) && !picture.isEmpty()) {
+      FBackground->LoadImage(SkinPackage, picture);
+      // Loading sizes the background to the picture; a page's background covers the page.
+      if (PageWidth() > 0 || PageHeight() > 0) FBackground->SetSize(PageWidth(), PageHeight());
+    }
   }
   // Stored last: while the body's elements are created the page still answers 0 as its code.
   FPageCode = code;

@@ -74,8 +74,15 @@ TRect TCtrlList::GetContentRect() {
 
 void TCtrlList::UnionContentRect(TRect& rect) {
   for (int i = 0; i < Count(); ++i) {
-    const TCtrlObject* c = GetControl(i);
+    TCtrlObject* c = GetControl(i);
     if (!c->Visible()) continue;
+    // Some controls take their size from their layout (a text its height, a table its grid). One changed
+    // since its last layout (a page just loaded and aligned) is laid out now, as its first paint would do,
+    // so that the extent, and the fit computed from it, are those that will show.
+    if (c->Changed()) {
+      c->UpdateLayoutNow();
+      c->SetChanged(false);
+    }
     const TRect b = c->GetBoundsRect();
     // A plain min/max union: the starting rectangle (0, 0, 0, 0) is empty but must still hold the origin.
     rect.Left = std::min(rect.Left, b.Left);

@@ -54,7 +54,8 @@ class TCtrlList : public TEditList {
   virtual void SetViewport(int originX, int originY, float zoom);
   virtual void ApplyAnchors(int width, int height);
   virtual void StoreAnchors(int width, int height);
-  // The union of the visible controls' bounds with the origin.
+  // The union of the visible controls' bounds with the origin; controls changed since their last layout are
+  // laid out first.
   virtual TRect GetContentRect();
   virtual void UnionContentRect(TRect& rect);
   virtual void OffsetAnchors(int dx, int dy);

@@ -200,14 +200,19 @@ void TParagraph::Paint(Gdiplus::Graphics* graphics, const TParaDrawList& list) {
   if (list.AntiAlias) graphics->SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
   Gdiplus::StringFormat format(Gdiplus::StringFormat::GenericTypographic());
   format.SetFormatFlags(list.StringFormatFlags);
+  // The drawing layer takes the origin of a right-to-left string as its right end: such a node is drawn
+  // from its right edge, so that its pixels stand inside the rectangle it was arranged in (and hit-tested).
+  const bool fromRightEdge = (list.StringFormatFlags & Gdiplus::StringFormatFlagsDirectionRightToLeft) != 0;
   for (const TParaDrawOp& op : list.Ops) {
     switch (op.Kind) {
-      case TParaDrawOp::dkText:
+      case TParaDrawOp::dkText: {
         if (!op.Format) break;
         op.Format->SetColor(op.Color);
-        graphics->DrawString(op.Text, int(op.Text.size()), op.Format->GetFont(), Gdiplus::RectF(op.X, op.Y, 0, 0),
+        const float x = fromRightEdge ? op.X + op.Width : op.X;
+        graphics->DrawString(op.Text, int(op.Text.size()), op.Format->GetFont(), Gdiplus::RectF(x, op.Y, 0, 0),
                              &format, op.Format->GetBrush());
         break;
+      }
       case TParaDrawOp::dkButtonFrame: {
         const TParaPicture& picture = ParagraphPictures().Button;
         if (!picture.IsPresent()) break;

@@ -168,6 +168,8 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
   HWND OwnerHandle() const { return FOwnerHandle; }
   void SetOwnerHandle(HWND handle);
   void SetOnDestroy(TWndDestroyProc proc, void* data);
+  TWndDestroyProc OnDestroyProc() const { return FOnDestroy; }
+  void* OnDestroyData() const { return FOnDestroyData; }
   // The window's background painter (owned); subclasses configure it. It draws over the cleared window.
   TBackground* Background() const { return FBackground.get(); }
   bool HintTimerRunning() const { return FHintTimer != 0; }
@@ -213,6 +215,8 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
 
  protected:
   TPoint ClientToScreenPoint(int x, int y);
+  // Stores the visible flag alone, for a window that shows or hides its native window itself (a slide).
+  void SetVisibleFlag(bool visible) { FVisible = visible; }
   // Makes this object the wrapper of an existing native window, as CreateForHandle does (a subclass that
   // wraps a window of someone else's, such as the book window over the main form's).
   void WrapHandle(HWND handle);

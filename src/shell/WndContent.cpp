@@ -3,6 +3,8 @@
 #include "common/Background.h"
 #include "common/PictureUtils.h"
 #include "page/BookPage.h"
+#include "page/CtrlCommon.h"
+#include "page/CtrlStyles.h"
 #include "page/CtrlObject.h"
 #include "page/LstContent.h"
 #include "page/LstPagina.h"
@@ -106,6 +108,25 @@ void TWndContent::ClientToScreenRect(TRect& rect) {
   rect.Right += FView->Left();
   rect.Top += FView->Top();
   rect.Bottom += FView->Top();
+}
+
+void TWndContent::ApplyStyle(TStyleWindBackgnd* style) {
+  if (style == nullptr) return;
+  FReportPages = true;
+  FHorzBar->SetHorizontal(1);
+  for (TWndScrollBar* bar : {FHorzBar.get(), FVertBar.get()}) {
+    bar->SetLineStep(8);
+    bar->SetBigStep(24);
+  }
+  FVertBar->SetSkin(SkinPackage, style->VertBarImage);
+  FHorzBar->SetSkin(SkinPackage, style->HorzBarImage);
+  TBackground* background = Background();
+  background->Reset();
+  background->LoadImage(SkinPackage, style->BackgndImage);
+  background->SetBackInfo(style->BackInfo);
+  if (StyleList != nullptr) background->SetBackColor(StyleList->ColorBackg);
+  SetMargins(style->ClientRect);
+  Resize(Width(), Height());
 }
 
 // ---- Mouse ---------------------------------------------------------------------------------------------

@@ -46,6 +46,8 @@ class TWndContent : public TWndBase {
   void UpdateScrollBars();
   // The bars' positions become the view's scroll position.
   void ApplyScroll();
+  // The skin's look: the bars' steps and pictures, the frame, the margins; pages are reported from then on.
+  void ApplyStyle(TStyleWindBackgnd* style);
   // Every page load reported to the parent as command 123 (set by the skin's style).
   void SetReportPages(bool report) { FReportPages = report; }
   bool ReportPages() const { return FReportPages; }

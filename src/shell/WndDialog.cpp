@@ -127,9 +127,17 @@ void TWndDialog::PremultiplyRect(const BITMAPINFOHEADER* header, void* bits, uin
   auto* rows = static_cast<uint8_t*>(bits);
   for (int y = top; y < bottom; ++y) {
     uint8_t* pixel = rows + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(left) * 4;
+    if (alpha == 255) {
+      // Scaling by 255 / 255 keeps the colour: only the alpha changes.
+      for (int x = left; x < right; ++x, pixel += 4) pixel[3] = 255;
+      continue;
+    }
     for (int x = left; x < right; ++x, pixel += 4) {
       // A division by 255, rounded: a shift by 8 would darken every opaque pixel by one step.
-      for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>((pixel[c] * alpha + 127) / 255);
+      for (int c = 0; c < 3; ++c) {
+        const unsigned v = unsigned(pixel[c]) * alpha + 128;
+        pixel[c] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+      }
       pixel[3] = alpha;
     }
   }

@@ -1,10 +1,13 @@
 #include "shell/WndIdxDiccion.h"
 
 #include "page/CtrlCommon.h"
+#include "common/TextFont.h"
 #include "page/CtrlEdit.h"
+#include "page/CtrlStyles.h"
 #include "page/CtrlLabel.h"
 #include "page/CtrlPanel.h"
 #include "page/ListIndex.h"
+#include "page/MainStyleList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -37,6 +40,36 @@ void TWndIdxDiccion::LoadRows(intptr_t) {
   Resize(Width(), Height());
 }
 
+void TWndIdxDiccion::ApplyStyle(TStyleBookIndex* style) {
+  TWndIndexer::ApplyStyle(style);
+  if (auto* dictionary = dynamic_cast<TStyleDictIndex*>(style)) {
+    FSearchPanel->SetShadowSize(0);
+    FSearchPanel->SetFillMode(0);
+    FSearchPanel->SetBrdSize(dictionary->PanelBrdSize);
+    FSearchPanel->SetBorderColor(dictionary->PanelBorder);
+    FSearchPanel->SetBackground(dictionary->PanelColor);
+    FSearchLabel->SetAutoSize(true);
+    FSearchLabel->SetAntiAlias(true);
+    FSearchLabel->SetText(GetLanguageText(QStringLiteral("BtnFind")));
+    TTextFont font(QStringLiteral("Arial narrow"), 13);
+    font.SetBold(true);
+    font.SetColor(dictionary->TextColor);
+    FSearchLabel->SetFont(&font);
+    FSearchLabel->SetLeft(FSearchPanel->Left() + 6);
+    FSearchLabel->SetTop(FSearchPanel->Top() + 6);
+    FSearchLabel->UpdateLayoutNow();
+    TTextFont editFont(FSearchEdit->Font());
+    editFont.SetSize(FSearchLabel->Font()->GetSize());
+    FSearchEdit->SetFont(&editFont);
+    FSearchEdit->SetBackground(dictionary->EditBackgn);
+  }
+  FSearchPanel->SetOwnerWindow(this);
+  FSearchLabel->SetOwnerWindow(this);
+  FSearchEdit->SetOwnerWindow(this);
+  SetFocusedControl(FSearchEdit);
+  Resize(Width(), Height());
+}
+
 void TWndIdxDiccion::Resize(int width, int height) {
   TWndIndexer::Resize(width, height);
   FSearchPanel->SetLeft(20);
@@ -56,6 +89,10 @@ void TWndIdxDiccion::KeyPress(QChar key) {
 void TWndIdxDiccion::KeyDown(WORD& key) {
   TWndIndexer::KeyDown(key);
   if (key == 0) FilterWords();
+}
+
+Gdiplus::Font* TWndIdxDiccion::GetRowFont(int index, TIndexRow* row) {
+  return IsGroupRow(index, row->Level) ? SharedFontLargeBold : SharedFontRegular;
 }
 
 void TWndIdxDiccion::RowSelected(TIndexRow* row) {

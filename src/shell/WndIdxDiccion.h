@@ -23,10 +23,14 @@ class TWndIdxDiccion : public TWndIndexer {
   QString GetClassName() const override;
 
   void LoadRows(intptr_t parameter) override;
+  // The base look, and with the dictionary's style the search panel, label and edit.
+  void ApplyStyle(TStyleBookIndex* style) override;
   void Resize(int width, int height) override;
   void KeyPress(QChar key) override;
   void KeyDown(WORD& key) override;
   void RowSelected(TIndexRow* row) override;
+  // The letters in the skin's large bold font, the words in its regular one.
+  Gdiplus::Font* GetRowFont(int index, TIndexRow* row) override;
   // Rebuilds the rows from the words that hold every word of the search text.
   void FilterWords();
 

@@ -1,7 +1,11 @@
 #include "shell/WndIndexer.h"
 
 #include "common/PictureUtils.h"
+#include "page/CtrlCommon.h"
 #include "page/CtrlObject.h"
+#include "page/CtrlStyles.h"
+#include "page/MainStyleList.h"
+#include "common/Background.h"
 #include "page/ListIndex.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/DCGraphics.h"
@@ -94,9 +98,44 @@ TIndexRow* TWndIndexer::PrevSection() {
   return nullptr;
 }
 
-Gdiplus::Font* TWndIndexer::GetRowFont(int, TIndexRow*) { return nullptr; }
+Gdiplus::Font* TWndIndexer::GetRowFont(int index, TIndexRow* row) {
+  return IsGroupRow(index, row->Level) ? SharedFontBold : SharedFontRegular;
+}
 
-void TWndIndexer::ApplyStyle(TStyleBookIndex*) {}
+void TWndIndexer::ApplyStyle(TStyleBookIndex* style) {
+  if (style == nullptr) return;
+  FreeBuffer();
+  FHorzBar->SetHorizontal(1);
+  FHorzBar->SetLineStep(8);
+  FHorzBar->SetBigStep(24);
+  FVertBar->SetBigStep(10);
+  FMaxWidth = kIndexMaxWidth;
+  SetMinWidth(style->BackInfo.GetMinWidth());
+  if (Width() < FMinWidth) SetWidth(FMinWidth);
+  SetRowColors(style->NormalColor, style->SelectColor, style->ShadowColor);
+  FVertBar->SetSkin(SkinPackage, style->VertBarImage);
+  FHorzBar->SetSkin(SkinPackage, style->HorzBarImage);
+  // Over the skin's window picture the frame takes no sampled colours (the shared style keeps that).
+  if (StyleList != nullptr && StyleList->BackgroundImage) style->BackInfo.Color = TPoint{0, 0};
+  TBackground* background = Background();
+  background->Reset();
+  background->LoadImage(SkinPackage, style->BackgndImage);
+  background->SetBackInfo(style->BackInfo);
+  if (StyleList != nullptr) background->SetBackColor(StyleList->ColorBackg);
+  if (style->BackInfo.BkType == 1) background->LoadTexture(SkinPackage, style->BackgPattern, style->BackgPattAng);
+  TRect margins = style->ClientRect;
+  Gdiplus::Image* logo = StyleList != nullptr ? StyleList->LogoImage.get() : nullptr;
+  if (logo != nullptr) {
+    const int height = static_cast<int>(logo->GetHeight());
+    SetHeader(logo, StyleList->LogoQVXRect);
+    background->SetOrigin(0, height);
+    margins.Top += height;
+  } else {
+    SetHeader(nullptr, TRect{});
+    background->SetOrigin(0, 0);
+  }
+  SetMargins(margins);
+}
 
 void TWndIndexer::GetSectionNames(QString& previous, QString& next, int& number, QString& current) {
   previous.clear();

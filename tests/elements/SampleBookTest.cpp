@@ -4,7 +4,13 @@
 #include "common/SqlUtils.h"
 #include "common/Utils.h"
 #include "elements/CtrlDBBlock.h"
+#include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
+#include "elements/CtrlDBFunc3D.h"
+#include "elements/CtrlDBLink.h"
+#include "elements/CtrlDBImage.h"
+#include "elements/CtrlDBPanel.h"
+#include "elements/CtrlDBShape.h"
 #include "elements/CtrlDBTestObj.h"
 #include "elements/CtrlDBWordSearch.h"
 #include "elements/ElementClasses.h"
@@ -14,6 +20,7 @@
 #include "page/ElementFiles.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "shell/ScriptManager.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +74,7 @@ class SampleBookTest : public testing::Test {
 
 TEST_F(SampleBookTest, EveryPageLoadsAndPaints) {
   const QList<int> pages = Ints(QStringLiteral("SELECT codigo FROM pagina ORDER BY seccion, orden"));
-  ASSERT_EQ(pages.size(), 16);  // cover, contents, twelve pages and two of self-assessment
+  ASSERT_EQ(pages.size(), 17);  // cover, contents, thirteen pages and two of self-assessment
   EXPECT_EQ(Ints(QStringLiteral("SELECT codigo FROM seccion WHERE numerar = 1")).size(), 4);
   Gdiplus::Bitmap picture(800, 600, Gdiplus::PixelFormat24bppRGB);
   for (int code : pages) {
@@ -160,6 +167,88 @@ TEST_F(SampleBookTest, SelfAssessmentPagesAreAnswerable) {
     EXPECT_TRUE(grid->FindNextWord(grid->GetWords().Get(i), row, col, endRow, endCol)) << grid->GetWords().Get(i).toStdString();
   }
   second.Detach();
+}
+
+// The water cycle as a metafile, the sea picture with its tool bar, the panel with its arrows, the scene of
+// shapes and the two buttons of the self-assessment.
+TEST_F(SampleBookTest, PicturesShapesPanelsAndButtonsCarryTheirContent) {
+  TPagina cycle;
+  cycle.LoadFromDatabase(401);
+  auto* diagram = dynamic_cast<TCtrlDBMetafile*>(cycle.FindByName(QStringLiteral("ciclo del agua")));
+  ASSERT_NE(diagram, nullptr);
+  ASSERT_NE(diagram->GetMetafile(), nullptr);
+  EXPECT_EQ(diagram->StoredWidth(), 600);
+
+  TPagina sea;
+  sea.LoadFromDatabase(402);
+  auto* picture = dynamic_cast<TCtrlDBImage*>(sea.FindByName(QStringLiteral("mar al sol")));
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->GetPicture(), nullptr);
+  EXPECT_EQ(picture->GetPicture()->GetWidth(), 320u);
+  EXPECT_NE(picture->ToolBar(), nullptr);
+  EXPECT_NE(dynamic_cast<TCtrlDBPanel*>(sea.FindByName(QStringLiteral("recuadro evaporación"))), nullptr);
+  auto* up = dynamic_cast<TCtrlDBShape*>(sea.FindByName(QStringLiteral("flecha evaporación")));
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->GetShapeType(), TCtrlDBShape::stArrow);
+
+  TPagina rain;
+  rain.LoadFromDatabase(403);
+  int shapes = 0;
+  for (int i = 0; i < rain.Count(); ++i) shapes += dynamic_cast<TCtrlDBShape*>(rain.GetControl(i)) != nullptr;
+  EXPECT_EQ(shapes, 10);
+
+  TPagina check;
+  check.LoadFromDatabase(504);
+  auto* correct = dynamic_cast<TCtrlDBButton*>(check.FindByName(QStringLiteral("botón corregir")));
+  ASSERT_NE(correct, nullptr);
+  EXPECT_EQ(correct->GetAction(), QStringLiteral("Corregir"));
+  for (int i = 0; i < 3; ++i) EXPECT_NE(correct->Picture(i), nullptr) << i;
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+// The waves page: a turning plot of the water's surface, a script element that a label opens (it sees the
+// label as Sender) and a named script that a button calls, both run on the page as loaded.
+TEST_F(SampleBookTest, TheWavesPagePlotsAndRunsItsScripts) {
+  TPagina page;
+  page.LoadFromDatabase(304);
+  auto* plot = dynamic_cast<TCtrlDBFunc3D*>(page.FindByName(QStringLiteral("ondas")));
+  ASSERT_NE(plot, nullptr);
+  plot->Recompute();
+  ASSERT_FALSE(plot->Failed()) << plot->GetErrorMessage().toStdString();
+  EXPECT_EQ(plot->NodeCountU(), 33);
+  EXPECT_TRUE(plot->Animate(40));  // it turns
+  auto* button = dynamic_cast<TCtrlDBButton*>(page.FindByName(QStringLiteral("botón ondas")));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetAction(), QStringLiteral("contar ondas"));
+  auto* colour = dynamic_cast<TCtrlDBLabel*>(page.FindByName(QStringLiteral("botón color")));
+  auto* title = dynamic_cast<TCtrlDBLabel*>(page.FindByName(QStringLiteral("titulo 304")));
+  auto* note = dynamic_cast<TCtrlDBLabel*>(page.FindByName(QStringLiteral("nota ondas")));
+  ASSERT_TRUE(colour && title && note);
+  EXPECT_EQ(colour->GetLlamaEle(), 1073);
+
+  // As the book window runs them: named scripts on its kept manager, each script element on one of its own
+  // (made with the element that asked as Sender).
+  int repaints = 0;
+  const auto handler = [&](void*, const QString&, const QString& name, const QVariantList& args) -> QVariant {
+    if (name == u"FindCtrl")
+      return QVariant::fromValue(dynamic_cast<TCtrlObject*>(page.FindByName(args.value(0).toString())));
+    if (name == u"Invalidate") ++repaints;
+    return QVariant();
+  };
+  TScriptManager named;
+  named.SetCallHandler(handler);
+  named.RunNamedScript(QStringLiteral("contar ondas"), nullptr);
+  EXPECT_EQ(note->GetText(), QStringLiteral("Desde el centro hasta el borde hay 2 crestas."));
+  EXPECT_EQ(note->GetTextColor(0), 0x800000);
+  for (const char* expected : {"Volver al azul", "Cambiar color"}) {
+    TScriptManager element;
+    element.SetCallHandler(handler);
+    element.RunElementScript(1073, colour);
+    EXPECT_EQ(colour->GetText(), QString::fromUtf8(expected));
+  }
+  EXPECT_EQ(title->GetTextColor(0), 0x905020);  // teal, then back to the book's blue
+  EXPECT_EQ(repaints, 3);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();
 }
 
 }  // namespace

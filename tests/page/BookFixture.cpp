@@ -10,7 +10,7 @@ namespace testsupport {
 
 QJsonObject ParseJson(const char* text) {
   QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray(text), &error);
+  const QJsonDocument document = ReadDescription(QByteArray(text), &error);
   if (error.error != QJsonParseError::NoError) throw std::runtime_error(error.errorString().toStdString());
   return document.object();
 }

@@ -97,4 +97,46 @@ TEST(BookGen, BlobValuesAreStoredByteForByte) {
   EXPECT_EQ(probe.Caption, QStringLiteral("Título"));
 }
 
+// Records the keys of its block in order.
+class TKeys : public TBaseObject {
+ public:
+  std::vector<std::pair<QString, QString>> Keys;
+  QString GetClassName() const override { return QStringLiteral("TKeys"); }
+  void ReadProperty(const QString& key, const QString& value) override { Keys.emplace_back(key, DecodeTextValue(value)); }
+};
+
+// A stored object's properties keep the order of the description (a JSON object keeps none: "Size" once
+// landed after "Data", which then went into a stream of no size), in both forms, and a line break in a
+// value stays in the value instead of starting a stray line.
+TEST(BookGen, StoredObjectsKeepTheOrderOfTheirPropertiesAndTheirLineBreaks) {
+  TempDir dir;
+  const QString json = dir.File(QStringLiteral("d.json"));
+  testsupport::WriteFileBytes(json, R"({"pages": {"elements": [
+      {"codigo": 1, "tipo_elem": 8, "contenido": {"class": "TKeys", "properties":
+        {"Size": "2", "Data": "0102", "Text": "Dos\r\nlíneas", "Comillas": "\"a\" {b}", "After": "x"}}},
+      {"codigo": 2, "tipo_elem": 8, "contenido": {"class": "TKeys", "properties":
+        [["NumCols", "3"], ["ColWidth", "1,2,3"]]}}]}})");
+  const QString book = dir.File(QStringLiteral("b.fdb"));
+  GenerateBookFromFile(json, book, QString());
+  TIBDatabase database;
+  TIBTransaction transaction;
+  database.SetDatabaseName(book);
+  database.SetDefaultTransaction(&transaction);
+  database.Open();
+  TIBSQL sql;
+  sql.SetDatabase(&database);
+  const QString select = QStringLiteral("SELECT contenido FROM elemento WHERE codigo= :codigo");
+  using TPairs = std::vector<std::pair<QString, QString>>;
+  const TPairs expected[] = {
+      {{"Size", "2"}, {"Data", "0102"}, {"Text", "Dos\r\nlíneas"}, {"Comillas", "\"a\" {b}"}, {"After", "x"}},
+      {{"NumCols", "3"}, {"ColWidth", "1,2,3"}},
+  };
+  for (int code : {1, 2}) {
+    SqlOpenByInt(sql, select, QStringLiteral("codigo"), code);
+    TKeys keys;
+    SqlLoadObject(sql, &keys, QStringLiteral("contenido"));
+    EXPECT_EQ(keys.Keys, expected[code - 1]) << code;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
 
+#include "ControlTestSupport.h"
 #include "PageFixture.h"
 #include "PageTestSupport.h"
 #include "SharedBookTest.h"
@@ -56,7 +57,9 @@ const char* const kBook = R"({
     {"codigo": 4, "bloque": 10, "cab_pagina": 11, "cab_flags": 3, "pie_pagina": 12, "pie_coory": 600, "pie_flags": 1},
     {"codigo": 5, "bloque": 13, "propiedades": {"class": "TBackground", "properties": {"BackMode": "0", "BackColor": "$00000000"}}},
     {"codigo": 6, "bloque": 10, "cab_pagina": 11, "cab_coorx": 2147483647, "cab_coory": -2147483648, "cab_flags": 3,
-     "pie_pagina": 12, "pie_coorx": -2147483648, "pie_coory": 2147483647, "pie_flags": 3}
+     "pie_pagina": 12, "pie_coorx": -2147483648, "pie_coory": 2147483647, "pie_flags": 3},
+    {"codigo": 7, "bloque": 13, "propiedades": {"class": "TBackground", "properties": {"BackMode": "4", "ImageName": "Fondo.png", "BackColor": "$00000000"}}},
+    {"codigo": 8, "bloque": 13, "propiedades": {"class": "TBackground", "properties": {"BackMode": "4", "ImageName": "Falta.png", "BackColor": "$000000FF"}}}
   ]
 })";
 
@@ -188,6 +191,43 @@ TEST_F(BookPageTest, BandsAtTheEndsOfTheRangeKeepTheirAnchorsInIt) {
   page.Paint(&g, 0, 0);
   (void)page.GetContentRect();
   EXPECT_EQ(page.ControlAt(150, 130), page.GetControl(0));  // the body is where it always is
+}
+
+// A background that names a picture shows it: the picture comes from the skin's image package (nothing
+// loaded it once, and the page stayed blank). A name the package lacks gives the solid colour.
+TEST_F(BookPageTest, BackgroundPictureComesFromTheImagePackage) {
+  ctrltest::TestPackage package;
+  auto picture = ctrltest::Bands(30, {{40, 0xFF3366CC}}, true);  // 40 x 30
+  package.Add(QStringLiteral("Fondo.png"), picture.get());
+  std::unique_ptr<TFileList> skin = package.Open();
+  SkinPackage = skin.get();
+  struct TRestore {
+    ~TRestore() { SkinPackage = nullptr; }
+  } restore;
+  struct {
+    int Code;
+    int Mode;
+    uint32_t At10, At60;  // pixels at (10, 10) and (60, 60)
+  } cases[] = {
+      {7, 4, 0xFF3366CC, 0xFFFFFFFFu},  // the picture at its own size in the top-left corner, nothing else
+      {8, 0, 0xFFFF0000, 0xFFFF0000},   // missing: the stored colour fills the page
+  };
+  for (const auto& c : cases) {
+    TPagina page;
+    page.SetPageSize(200, 100);
+    page.LoadFromDatabase(c.Code);
+    EXPECT_EQ(page.GetBackground()->GetBackMode(), c.Mode) << c.Code;
+    EXPECT_EQ(page.GetBackground()->GetWidth(), 200) << c.Code;  // it still covers the page
+    Bitmap bmp(200, 100, PixelFormat32bppARGB);
+    {
+      Graphics g(&bmp);
+      g.Clear(Color(0xFFFFFFFF));
+      page.GetBackground()->Draw(&g);
+    }
+    EXPECT_EQ(PixelAt(bmp, 10, 10), c.At10) << c.Code;
+    EXPECT_EQ(PixelAt(bmp, 39, 29), c.At10) << c.Code;
+    EXPECT_EQ(PixelAt(bmp, 60, 60), c.At60) << c.Code;
+  }
 }
 
 TEST_F(BookPageTest, RendersTheBackgroundTheElementsAndTheMark) {

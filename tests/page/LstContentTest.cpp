@@ -9,6 +9,7 @@
 #include "page/BookPage.h"
 #include "page/CtrlCommon.h"
 #include "page/CtrlList.h"
+#include "page/CtrlText.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/DCGraphics.h"
@@ -136,6 +137,28 @@ TEST_F(LstContentTest, MouseGoesToTheControlUnderItAndStaysWithThePressedOne) {
   EXPECT_EQ(view.HotControl(), nullptr);
   view.MouseUp(210, 20);
   EXPECT_TRUE(off->Ups.empty());
+}
+
+// A text takes its height from its layout, which used to happen only at its first paint: the fit and the
+// content size of a page just shown came from the placement's height, and the end of the text was cut off.
+TEST_F(LstContentTest, FitAndContentSizeTakeTheLaidOutSizesBeforeTheFirstPaint) {
+  auto* text = new TCtrlText;
+  text->SetWidth(100);
+  text->SetHeight(20);
+  text->SetText(QStringLiteral("Una frase larga que ocupa varias lineas en un ancho de cien puntos, "
+                               "y sigue todavia un poco mas para que sean al menos cuatro."));
+  view.GetPagina()->Add(text);
+  view.RealignControls();  // as a page shown: placed, aligned, then fitted
+  view.SetFitMode(fmWholePage);
+  const int laidOut = text->Height();
+  EXPECT_GT(laidOut, 100);
+  EXPECT_FLOAT_EQ(view.Scale(), 600.0f / float(laidOut));  // the height decides: 800 / 100 is larger
+  view.UpdateContentSize();
+  EXPECT_EQ(view.ContentHeight(), laidOut);
+  // The first paint finds the text laid out and changes nothing of it.
+  view.Invalidate();
+  UpdateWindow(view.Handle());
+  EXPECT_EQ(text->Height(), laidOut);
 }
 
 // The view hands wheel turns and keys to its host window, each once: the wheel's default handling would

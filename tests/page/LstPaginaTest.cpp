@@ -178,6 +178,9 @@ TEST_F(LstPaginaTest, LoadsTheReadersItemsNotesOverReadingPoints) {
   EXPECT_EQ(point->Code(), 1);
   EXPECT_EQ(point->Hint(), QStringLiteral("Aquí"));
   EXPECT_EQ((TPoint{point->Left(), point->Top()}), (TPoint{5, 6}));
+  // The content size counts them at their pictures' size, before any paint.
+  view->UpdateContentSize();
+  EXPECT_EQ((TSize{point->Width(), point->Height()}), (TSize{24, 24}));
   EXPECT_EQ(note->Hint(), QStringLiteral("Nota"));
   EXPECT_EQ(note->UserId(), 1);
   EXPECT_EQ(view->FindOverlayControl(QStringLiteral("TCtrlToolPostit"), 1), note);

@@ -137,6 +137,62 @@ TEST_F(ParagraphPaint, BoldColourBulletSymbolAndJustificationLandWhereTheLayoutP
   EXPECT_EQ(p.TextWidth(), 300);
 }
 
+// In both reading directions each text node is drawn inside the rectangle the layout gave it, so that its
+// pixels stand where its hit rectangle is: a right-aligned right-to-left line ends at the wrap width. (The
+// drawing layer takes a right-to-left string's origin as its right end; drawn from the node's left edge,
+// the line once stood its own width further left, mostly off the page.)
+TEST_F(ParagraphPaint, TextNodesAreDrawnInsideTheirArrangedRectanglesInBothDirections) {
+  const int left = 20, top = 10;
+  for (int direction : {0, 1}) {
+    SCOPED_TRACE(direction);
+    PageSettings().DefBiDiMode = direction;
+    {
+      Gdiplus::Graphics g(&Image);
+      g.Clear(Color(0xFFFFFFFF));
+    }
+    TParagraph p;
+    TTextFont font(QStringLiteral("Arial"), 14);
+    p.SetFont(&font);
+    p.SetWidth(300);
+    p.SetText(QStringLiteral("<A r><L 5>\u05E9\u05DC\u05D5\u05DD<l> \u05E2\u05D5\u05DC\u05DD <B>mm<b>"));
+    {
+      Gdiplus::Graphics g(&Image);
+      p.Draw(&g, float(left), float(top));
+    }
+    ASSERT_EQ(p.Lines().size(), 1u);
+    const TParaLine& line = *p.Lines()[0];
+    const int bandTop = top + int(line.Top), bandBottom = top + int(line.Top + line.Height) + 1;
+    int inkLeft = -1, inkRight = -1;
+    for (int x = 0; x < int(Image.GetWidth()); ++x)
+      if (Count(x, bandTop, x + 1, bandBottom, IsInk) > 0) {
+        if (inkLeft < 0) inkLeft = x;
+        inkRight = x;
+      }
+    ASSERT_GE(inkLeft, 0);
+    EXPECT_NEAR(inkRight, left + 300, 3);  // right aligned: the line ends at the wrap width
+    int nodes = 0, links = 0;
+    for (int i = 0; i < line.NodeCount(); ++i) {
+      auto* text = dynamic_cast<TParaText*>(line.Node(i));
+      if (text == nullptr) continue;
+      ++nodes;
+      const int l = int(text->DrawnX()), r = int(text->DrawnX() + text->GetWidth());
+      const int t = int(text->DrawnY()), b = int(text->DrawnY() + text->Height());
+      const int inside = Count(l, t, r + 2, b + 1, IsInk);
+      EXPECT_GT(inside, 20) << text->Text().toStdString();
+      // A link's pixels are found by its hit rectangle.
+      if (dynamic_cast<TParaLinkTxt*>(text)) {
+        ++links;
+        EXPECT_EQ(p.NodeAt(float(l + r) / 2, float(t + b) / 2), text);
+      }
+      EXPECT_GE(text->DrawnX(), float(inkLeft) - 2);
+    }
+    EXPECT_GE(nodes, 3);
+    EXPECT_EQ(links, 1);
+    // Nothing is drawn left of the line's first node.
+    EXPECT_EQ(Count(0, bandTop, inkLeft - 1, bandBottom, IsInk), 0);
+  }
+}
+
 TEST_F(ParagraphPaint, MeasureLaysOutWithoutDrawing) {
   TParagraph p;
   p.SetWidth(120);

@@ -47,7 +47,7 @@ class ElementOpenersTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new TempDir;
-    GenerateBook(QJsonDocument::fromJson(kBook).object(), dir->Path(), dir->File(QStringLiteral("libro.fdb")), QString());
+    GenerateBook(ReadDescription(kBook).object(), dir->Path(), dir->File(QStringLiteral("libro.fdb")), QString());
   }
   static void TearDownTestSuite() {
     delete dir;

@@ -65,6 +65,7 @@ struct RecordedCommand {
 struct RecordingParent : TopWindow {
   void HandleCommand(TActionBase* action) override {
     Records.push_back({action->Sender, action->Code, action->Param, action->Value});
+    if (OnCommand) OnCommand(action);
   }
   std::vector<RecordedCommand> Records;
 };

@@ -11,6 +11,7 @@
 #include "page/BookPage.h"
 #include "page/CtrlCommon.h"
 #include "page/CtrlList.h"
+#include "page/CtrlStyles.h"
 #include "page/CtrlTools.h"
 #include "page/LstPagina.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -263,6 +264,32 @@ TEST_F(WndContentTest, FrameLiesOverThePageAndThePageStopsAtItsInnerRectangle) {
   EXPECT_EQ(buffer->pixel(20, 20), 0xFF0000FFu);  // the page inside
   EXPECT_NE(buffer->pixel(6, 6), 0xFF0000FFu);    // the page clipped off the frame's inner band
   EXPECT_EQ(buffer->pixel(8, 8), 0xFF0000FFu);
+}
+
+TEST_F(WndContentTest, StyleSetsTheBarsTheFrameAndTheMarginsAndPagesAreReported) {
+  TStyleWindBackgnd style;
+  style.ClientRect = TRect{10, 12, 14, 16};
+  style.VertBarImage = QStringLiteral("missing.bmp");  // no package: 16 pixels thick
+  TWndScrollBar* vert = content->VertBar();
+  TWndScrollBar* horz = content->HorzBar();
+  horz->SetHorizontal(0);  // the style makes it horizontal
+  content->ApplyStyle(&style);
+  EXPECT_TRUE(content->ReportPages());
+  EXPECT_NE(horz->Horizontal(), 0);
+  EXPECT_EQ(vert->Horizontal(), 0);
+  for (TWndScrollBar* bar : {vert, horz}) {
+    EXPECT_EQ(bar->LineStep(), 8);
+    EXPECT_EQ(bar->BigStep(), 24);
+  }
+  EXPECT_EQ(content->Margins(), (TRect{10, 12, 14, 16}));
+  EXPECT_EQ(content->HostedView()->Geometry().Margins, (TRect{10, 12, 14, 16}));
+  EXPECT_EQ(vert->Left(), 600 - 14 - 16 - 4);
+  EXPECT_EQ(vert->Top(), 12 + 96);
+  EXPECT_EQ(horz->Left(), 10 + 96);
+  EXPECT_EQ(horz->Top(), 400 - (16 + 16 + 4));
+  content->LoadPage(1, 0);
+  ASSERT_EQ(parent->Records.size(), 1u);
+  EXPECT_EQ(parent->Records[0].Code, cmdPageShown);
 }
 
 }  // namespace

@@ -178,6 +178,20 @@ TEST_F(SkinnedBoxTest, TheLayeredPictureIsOpaqueInsideAndKeepsTheFramesAlpha) {
   });
 }
 
+TEST_F(SkinnedBoxTest, WithoutAnOwnerTheActiveWindowOwnsTheBox) {
+  auto* form = new shelltest::TopWindow;  // freed with its native window
+  form->SetBounds(0, 0, 200, 100);
+  HWND active = form->GetHandle();
+  SetActiveWindow(active);
+  HWND owner = nullptr;
+  Run(MB_OK, QStringLiteral("Hola"), [&](TWndDialogBox* box, HWND) {
+    owner = box->OwnerHandle();
+    box->SetModalResult(1);
+  });
+  EXPECT_EQ(owner, active);
+  form->DestroyHandle();
+}
+
 TEST_F(SkinnedBoxTest, ABoxDestroyedDuringItsLoopIsFreedOnceAndGives2) {
   const int result = Run(MB_OK, QStringLiteral("Adiós"), [&](TWndDialogBox*, HWND h) { DestroyWindow(h); });
   EXPECT_EQ(result, 2);  // the sanitizer checks that the box is not freed again

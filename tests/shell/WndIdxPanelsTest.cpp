@@ -8,6 +8,9 @@
 #include "ShellTestSupport.h"
 
 #include "page/CtrlEdit.h"
+#include "page/CtrlLabel.h"
+#include "page/CtrlPanel.h"
+#include "page/CtrlStyles.h"
 #include "page/ListIndex.h"
 #include "platform/gdiplus/Gdiplus.h"
 
@@ -196,6 +199,29 @@ TEST_F(IndexPanelsTest, TypingIntoTheSearchBoxFilters) {
   parent->DestroyHandle();  // frees the panel with its window
   parent.release();
   FlushDestroyedWindows();
+}
+
+TEST_F(IndexPanelsTest, DictionaryStyleShapesTheSearchBox) {
+  TWndIdxDiccion* panel = Make<TWndIdxDiccion>();
+  TStyleDictIndex style;
+  style.ClientRect = TRect{10, 90, 10, 10};
+  style.PanelBrdSize = 2;
+  style.PanelColor = 0x00FFEEDD;
+  style.EditBackgn = 0x00CCBBAA;
+  style.TextColor = 0x00112233;
+  panel->ApplyStyle(&style);
+  EXPECT_EQ(panel->SearchPanel()->Left(), 20);
+  EXPECT_EQ(panel->SearchPanel()->Top(), 90 - 56);
+  EXPECT_EQ(panel->SearchPanel()->Width(), 240 - 40);
+  EXPECT_EQ(panel->SearchPanel()->BrdSize(), 2);
+  EXPECT_EQ(panel->SearchPanel()->Background(), TColor(0x00FFEEDD));
+  EXPECT_EQ(panel->SearchLabel()->Top(), 90 - 56 + 6);
+  EXPECT_EQ(panel->SearchLabel()->Font()->GetSize(), 13);
+  EXPECT_EQ(panel->SearchLabel()->Font()->GetColor(), TColor(0x00112233));
+  EXPECT_EQ(panel->SearchEdit()->Left(), panel->SearchLabel()->Left() + panel->SearchLabel()->Width() + 6);
+  EXPECT_EQ(panel->SearchEdit()->Font()->GetSize(), 13);
+  EXPECT_EQ(panel->SearchEdit()->Background(), TColor(0x00CCBBAA));
+  EXPECT_EQ(panel->FocusedControl(), panel->SearchEdit());
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include "ShellTestSupport.h"
 
+#include "page/CtrlStyles.h"
 #include "page/ListIndex.h"
+#include "page/CtrlCommon.h"
+#include "page/MainStyleList.h"
+#include "shell/WndIdxDiccion.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win32/WindowQt.h"
 #include "shell/WndScrollBar.h"
@@ -240,6 +244,70 @@ TEST_F(WndIndexerTest, SectionNavigation) {
   panel->GetSectionNames(previous, next, number, current);
   EXPECT_EQ(current, QString::fromUtf8("Sección"));
   EXPECT_EQ(number, 0);
+}
+
+TEST(WndIndexerFontTest, GroupRowsTakeTheBoldSharedFontAndLettersTheLargeOne) {
+  Gdiplus::Font bold(QStringLiteral("Arial"), 13, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+  Gdiplus::Font regular(QStringLiteral("Arial"), 13, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  Gdiplus::Font large(QStringLiteral("Arial"), 15, Gdiplus::FontStyleBold, Gdiplus::UnitPixel);
+  struct Shared {
+    Gdiplus::Font* saved[3] = {SharedFontBold, SharedFontRegular, SharedFontLargeBold};
+    ~Shared() {
+      SharedFontBold = saved[0];
+      SharedFontRegular = saved[1];
+      SharedFontLargeBold = saved[2];
+    }
+  } restore;
+  SharedFontBold = &bold;
+  SharedFontRegular = &regular;
+  SharedFontLargeBold = &large;
+  struct Plain : TWndIndexer {
+    void LoadRows(intptr_t) override {
+      for (const RowSpec& s : std::vector<RowSpec>{{0, 0, "Libro"}, {5, 1, "Página"}, {0, 1, "Sección"}, {6, 2, "Hoja"}}) {
+        auto row = std::make_unique<TIndexRow>();
+        row->SetRow(s.code, s.level, QString::fromUtf8(s.caption), QString());
+        Rows()->Add(std::move(row));
+      }
+    }
+  } plain;
+  plain.Reload(0);
+  EXPECT_EQ(plain.Row(0)->Font, &bold);
+  EXPECT_EQ(plain.Row(1)->Font, &bold);  // a page beside a section with children
+  EXPECT_EQ(plain.Row(3)->Font, &regular);
+  TWndIdxDiccion dictionary;
+  dictionary.Rows()->Add(new TIndexLetter);
+  static_cast<TIndexRow*>(dictionary.Rows()->GetItem(0))->SetRow(0, 0, QStringLiteral("A"), QString());
+  dictionary.Rows()->Add(new TIndexRow);
+  static_cast<TIndexRow*>(dictionary.Rows()->GetItem(1))->SetRow(9, 1, QStringLiteral("agua"), QString());
+  dictionary.MeasureRows();
+  EXPECT_EQ(dictionary.Row(0)->Font, &large);
+  EXPECT_EQ(dictionary.Row(1)->Font, &regular);
+  EXPECT_GT(dictionary.Row(1)->Width, 0);
+}
+
+TEST_F(WndIndexerTest, StyleGivesColoursStepsAndTheFramesNarrowestWidth) {
+  TStyleBookIndex style;
+  style.NormalColor = 0x112233;
+  style.SelectColor = 0x445566;
+  style.ShadowColor = 0x778899;
+  style.ClientRect = TRect{6, 30, 8, 10};
+  style.BackInfo.SizeLT = TSize{120, 10};
+  style.BackInfo.SizeRT = TSize{110, 10};  // the frame cannot be narrower than 230
+  panel->ApplyStyle(&style);
+  EXPECT_EQ(panel->MinWidth(), 230);
+  EXPECT_EQ(panel->Width(), 230);  // widened to it
+  EXPECT_EQ(panel->MaxWidth(), 512);
+  EXPECT_NE(panel->HorzBar()->Horizontal(), 0);
+  EXPECT_EQ(panel->HorzBar()->LineStep(), 8);
+  EXPECT_EQ(panel->HorzBar()->BigStep(), 24);
+  EXPECT_EQ(panel->VertBar()->BigStep(), 10);
+  EXPECT_EQ(panel->VertBar()->LineStep(), 1);
+  Gdiplus::Color c;
+  panel->PaintInfo()->SelectBrush->GetColor(&c);
+  EXPECT_EQ(c.GetValue(), 0xFF665544u);  // the colour 0x00BBGGRR as opaque ARGB
+  // Without the skin's logo the margins are the style's client rectangle.
+  EXPECT_EQ(panel->Margins(), (TRect{6, 30, 8, 10}));
+  EXPECT_EQ(panel->HeaderImage(), nullptr);
 }
 
 }  // namespace

@@ -207,11 +207,95 @@ void GenerateBook(const QJsonObject& description, const QString& baseFolder, con
   }
 }
 
+namespace {
+
+// The end of the JSON string that starts at the quote at i (the index after its closing quote), or -1.
+qsizetype StringEnd(const QByteArray& text, qsizetype i) {
+  for (qsizetype j = i + 1; j < text.size(); ++j) {
+    if (text[j] == '\\') ++j;
+    else if (text[j] == '"') return j + 1;
+  }
+  return -1;
+}
+
+qsizetype SkipBlanks(const QByteArray& text, qsizetype i) {
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  return i;
+}
+
+// The object of texts that starts at the brace at i as an array of [key, value] pairs (the JSON tokens
+// copied as they are), with the index after its closing brace; an empty result when it is no such object.
+QByteArray PairsOfObject(const QByteArray& text, qsizetype i, qsizetype& end) {
+  QByteArray pairs = "[";
+  qsizetype p = SkipBlanks(text, i + 1);
+  if (p < text.size() && text[p] == '}') {
+    end = p + 1;
+    return "[]";
+  }
+  for (;;) {
+    if (p >= text.size() || text[p] != '"') return {};
+    const qsizetype keyEnd = StringEnd(text, p);
+    if (keyEnd < 0) return {};
+    const QByteArray key = text.mid(p, keyEnd - p);
+    p = SkipBlanks(text, keyEnd);
+    if (p >= text.size() || text[p] != ':') return {};
+    p = SkipBlanks(text, p + 1);
+    if (p >= text.size() || text[p] != '"') return {};
+    const qsizetype valueEnd = StringEnd(text, p);
+    if (valueEnd < 0) return {};
+    if (pairs.size() > 1) pairs += ',';
+    pairs += '[' + key + ',' + text.mid(p, valueEnd - p) + ']';
+    p = SkipBlanks(text, valueEnd);
+    if (p < text.size() && text[p] == ',') {
+      p = SkipBlanks(text, p + 1);
+      continue;
+    }
+    if (p < text.size() && text[p] == '}') {
+      end = p + 1;
+      return pairs + ']';
+    }
+    return {};
+  }
+}
+
+}  // namespace
+
+QJsonDocument ReadDescription(const QByteArray& json, QJsonParseError* error) {
+  QByteArray text;
+  text.reserve(json.size());
+  qsizetype i = 0;
+  while (i < json.size()) {
+    if (json[i] != '"') {
+      text += json[i++];
+      continue;
+    }
+    const qsizetype end = StringEnd(json, i);
+    if (end < 0) {  // unterminated: the parser reports it
+      text += json.mid(i);
+      break;
+    }
+    const QByteArray token = json.mid(i, end - i);
+    text += token;
+    i = end;
+    if (token != "\"properties\"") continue;
+    const qsizetype colon = SkipBlanks(json, i);
+    if (colon >= json.size() || json[colon] != ':') continue;
+    const qsizetype brace = SkipBlanks(json, colon + 1);
+    if (brace >= json.size() || json[brace] != '{') continue;
+    qsizetype objectEnd = 0;
+    const QByteArray pairs = PairsOfObject(json, brace, objectEnd);
+    if (pairs.isEmpty()) continue;  // not an object of texts: read as it stands
+    text += json.mid(i, brace - i) + pairs;
+    i = objectEnd;
+  }
+  return QJsonDocument::fromJson(text, error);
+}
+
 void GenerateBookFromFile(const QString& jsonPath, const QString& bookPath, const QString& userPath) {
   QFile file(jsonPath);
   if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + jsonPath);
   QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+  const QJsonDocument document = ReadDescription(file.readAll(), &error);
   if (error.error != QJsonParseError::NoError)
     Fail(QStringLiteral("%1: %2 at offset %3").arg(jsonPath, error.errorString()).arg(error.offset));
   if (!document.isObject()) Fail(jsonPath + QStringLiteral(": the description must be a JSON object"));

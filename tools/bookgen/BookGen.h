@@ -17,12 +17,19 @@
 // whose message names the table and row at fault; a database that was being created is then removed.
 #pragma once
 
+#include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
 // The schema scripts compiled into the generator.
 QString BookSchemaScript();
 QString UserSchemaScript();
+
+// Parses a description. A JSON object keeps no order, but a stored object's block does (a buffer's "Size"
+// before its "Data", a table's "NumCols" before its "ColWidth"): every "properties" object whose values are
+// all texts is read as an array of [key, value] pairs in the order written. Other JSON is read as it is.
+QJsonDocument ReadDescription(const QByteArray& json, QJsonParseError* error = nullptr);
 
 // Creates the book database at bookPath and, when userPath is not empty, the user database at userPath.
 // Neither file may exist yet.

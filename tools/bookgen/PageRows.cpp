@@ -22,10 +22,28 @@ QJsonValue BlobColumn(const QJsonValue& value, const QString& where) {
   const QString name = object.value(u"name").toString();
   QJsonArray lines;
   lines.append(name.isEmpty() ? u'[' + className + u']' : u'[' + className + u':' + name + u']');
-  const QJsonObject properties = object.value(u"properties").toObject();
-  for (auto it = properties.begin(); it != properties.end(); ++it) {
-    if (!it.value().isString()) Fail(where + u'.' + it.key(), QStringLiteral("a property value is a text"));
-    lines.append(QStringLiteral("   ") + it.key() + u'=' + it.value().toString());
+  // Values are escaped as the project text stores them: a line break inside a value would end its line.
+  const auto add = [&lines](const QString& key, QString text) {
+    text.replace(u'\r', QChar(0x0001));
+    text.replace(u'\n', QChar(0x0002));
+    lines.append(QStringLiteral("   ") + key + u'=' + text);
+  };
+  const QJsonValue properties = object.value(u"properties");
+  if (properties.isArray()) {
+    // [key, value] pairs, in the order the block needs (a buffer's "Size" before its "Data").
+    const QJsonArray pairs = properties.toArray();
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+      const QJsonArray pair = pairs[i].toArray();
+      if (pair.size() != 2 || !pair[0].isString() || !pair[1].isString())
+        Fail(where + QStringLiteral(".properties[%1]").arg(i), QStringLiteral("a property is a [key, value] pair of texts"));
+      add(pair[0].toString(), pair[1].toString());
+    }
+  } else {
+    const QJsonObject keys = properties.toObject();
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+      if (!it.value().isString()) Fail(where + u'.' + it.key(), QStringLiteral("a property value is a text"));
+      add(it.key(), it.value().toString());
+    }
   }
   lines.append(QStringLiteral("[End]"));
   return QJsonObject{{QStringLiteral("project"), lines}};

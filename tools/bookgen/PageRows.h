@@ -13,7 +13,10 @@
 //               cab_coory, cab_flags, pie_pagina, pie_coorx, pie_coory, pie_flags, propiedades).
 // Integer columns left out are 0 and texts empty; blobs left out are null. A blob may be any value form of
 // the generator, or a stored object written as {"class": "TName", "name": "optional", "properties":
-// {"Key": "value", ...}}: one block of project text with those lines, in a compressed text container.
+// {"Key": "value", ...}}: one block of project text with those lines, in a compressed text container. The
+// lines keep the order of the description: ReadDescription (BookGen.h) keeps the written order of the keys,
+// and "properties" may also be written as an array of ["Key", "value"] pairs. Line breaks in a value are
+// escaped as the project text stores them.
 #pragma once
 
 #include <QJsonObject>

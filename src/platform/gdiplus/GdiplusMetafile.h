@@ -224,6 +224,7 @@ class Player {
   std::vector<std::unique_ptr<Object>> FObjects;
   PlayStats FStats;
   QRectF FBounds;
+  std::unique_ptr<Impl> FImpl;  // the font of the last text, kept for the next
   bool FMappingDirty = true;
   QTransform FLogicalToDevice;
   QTransform FLogicalToPainter;

@@ -112,8 +112,21 @@ double CellToEm(const QString& family, bool bold, bool italic) {
 
 }  // namespace
 
+// The font of the last text at its output size: texts mostly come in runs of one font, and making a font
+// and its metrics costs more than drawing a word.
+struct Player::Impl {
+  QString family;
+  int weight = 0;
+  bool italic = false, underline = false, strikeOut = false;
+  double em = -1;
+  int dpi = 0;
+  QFont font;
+  std::unique_ptr<QFontMetricsF> metrics;
+};
+
 Player::Player(const Document& doc, QPainter* painter, const QTransform& deviceToPainter)
-    : FDoc(doc), FPainter(painter), FDeviceToPainter(deviceToPainter), FObjects(size_t(std::max(doc.objects, 0))) {
+    : FDoc(doc), FPainter(painter), FDeviceToPainter(deviceToPainter), FObjects(size_t(std::max(doc.objects, 0))),
+      FImpl(std::make_unique<Impl>()) {
   if (doc.type == MetafileTypeWmf || doc.type == MetafileTypeWmfPlaceable) {
     // Windows metafiles are played with their frame as window and viewport, so that the window the file
     // sets is mapped onto the frame.
@@ -365,7 +378,8 @@ QPen Player::MakePen(const QTransform& toPainter) const {
   QPen pen(spec.color);
   const double width = std::abs(spec.width);
   const double scale = Scale(toPainter);
-  const bool cosmetic = width <= 0 || width * scale < 1;
+  // A pen that comes out at about one pixel is drawn as the one-pixel line it is (and fast: no joins).
+  const bool cosmetic = width <= 0 || width * scale < 1.5;
   if (cosmetic) {
     pen.setWidthF(0);
     pen.setCosmetic(true);
@@ -438,18 +452,16 @@ void Player::Draw(const QPainterPath& shape, bool fill, bool stroke, bool device
   QPainterPath path = shape;
   path.setFillRule(FState.fillMode == 2 ? Qt::WindingFill : Qt::OddEvenFill);
   FPainter->setTransform(toPainter);
-  if (fill && FState.brush.style != BS_NULL) {
-    if (FState.brush.style == BS_HATCHED && FState.bkMode == OPAQUE) FPainter->fillPath(path, FState.bkColor);
-    FPainter->fillPath(path, MakeBrush(FState.brush));
-  }
-  if (stroke) {
-    QPen pen = MakePen(device ? L2P() : toPainter);
-    if (pen.style() != Qt::NoPen) {
-      // A path in device units takes the pen's width through the mapping as it is now.
-      if (device && !pen.isCosmetic()) pen.setWidthF(pen.widthF() * Scale(L2D()));
-      FPainter->strokePath(path, pen);
-    }
-  }
+  fill = fill && FState.brush.style != BS_NULL;
+  if (fill && FState.brush.style == BS_HATCHED && FState.bkMode == OPAQUE) FPainter->fillPath(path, FState.bkColor);
+  QPen pen = stroke ? MakePen(device ? L2P() : toPainter) : QPen(Qt::NoPen);
+  // A path in device units takes the pen's width through the mapping as it is now.
+  if (device && pen.style() != Qt::NoPen && !pen.isCosmetic()) pen.setWidthF(pen.widthF() * Scale(L2D()));
+  if (!fill && pen.style() == Qt::NoPen) return;
+  // One pass fills and then strokes, as the records draw.
+  FPainter->setPen(pen);
+  FPainter->setBrush(fill ? MakeBrush(FState.brush) : QBrush(Qt::NoBrush));
+  FPainter->drawPath(path);
 }
 
 void Player::DrawOpen(const QPainterPath& shape) { Draw(shape, false, true); }
@@ -790,16 +802,32 @@ void Player::TextOut(QPointF reference, const QString& source, const std::vector
   double em = font.height == 0 ? 12.0 * Scale(FDeviceToPainter) : emLogical * sv;
   em = std::clamp(em, 0.05, 20000.0);
 
-  QFont qfont(font.family);
   const int deviceDpi = FPainter != nullptr && FPainter->device() != nullptr ? FPainter->device()->logicalDpiY() : 96;
-  qfont.setPointSizeF(em * 72.0 / std::max(deviceDpi, 1));
-  qfont.setWeight(QFont::Weight(std::clamp(font.weight > 0 ? font.weight : 400, 100, 900)));
-  qfont.setItalic(font.italic);
-  qfont.setUnderline(font.underline);
-  qfont.setStrikeOut(font.strikeOut);
-  qfont.setKerning(false);
-  qfont.setHintingPreference(QFont::PreferNoHinting);
-  const QFontMetricsF metrics(qfont, FPainter != nullptr ? FPainter->device() : nullptr);
+  const int weight = std::clamp(font.weight > 0 ? font.weight : 400, 100, 900);
+  Impl& cached = *FImpl;
+  if (!cached.metrics || cached.family != font.family || cached.weight != weight || cached.italic != font.italic ||
+      cached.underline != font.underline || cached.strikeOut != font.strikeOut || cached.em != em ||
+      cached.dpi != deviceDpi) {
+    QFont f(font.family);
+    f.setPointSizeF(em * 72.0 / std::max(deviceDpi, 1));
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(font.italic);
+    f.setUnderline(font.underline);
+    f.setStrikeOut(font.strikeOut);
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    cached.family = font.family;
+    cached.weight = weight;
+    cached.italic = font.italic;
+    cached.underline = font.underline;
+    cached.strikeOut = font.strikeOut;
+    cached.em = em;
+    cached.dpi = deviceDpi;
+    cached.font = f;
+    cached.metrics = std::make_unique<QFontMetricsF>(f, FPainter != nullptr ? FPainter->device() : nullptr);
+  }
+  const QFont& qfont = cached.font;
+  const QFontMetricsF& metrics = *cached.metrics;
 
   // Advances along the baseline, in output pixels.
   std::vector<double> advances;
