@@ -2,7 +2,7 @@
 // sinks that take every sample and do nothing with it: connection, reader, sample buffers and queues,
 // beside a bare libavformat av_read_frame loop over the same bytes, which is the work itself.
 #include "decoder/AsfReaderFilter.h"
-#include "platform/dshow/AsyncReader.h"
+#include "media/GraphBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,37 +43,6 @@ const std::vector<uint8_t>& ClipBytes() {
   return bytes;
 }
 
-// The source's bytes from memory.
-class CMemoryAsyncStream : public CAsyncStream {
- public:
-  explicit CMemoryAsyncStream(const std::vector<uint8_t>& bytes) : FBytes(bytes) {}
-  HRESULT SetPointer(LONGLONG position) override {
-    if (position < 0 || position > static_cast<LONGLONG>(FBytes.size())) return E_FAIL;
-    FPosition = static_cast<size_t>(position);
-    return S_OK;
-  }
-  HRESULT Read(BYTE* buffer, DWORD count, BOOL, DWORD* bytesRead) override {
-    const size_t n = std::min<size_t>(count, FBytes.size() - FPosition);
-    std::memcpy(buffer, FBytes.data() + FPosition, n);
-    FPosition += n;
-    *bytesRead = static_cast<DWORD>(n);
-    return S_OK;
-  }
-  LONGLONG Size(LONGLONG* available) override {
-    if (available != nullptr) *available = static_cast<LONGLONG>(FBytes.size());
-    return static_cast<LONGLONG>(FBytes.size());
-  }
-  DWORD Alignment() override { return 1; }
-  void Lock() override { FLock.lock(); }
-  void Unlock() override { FLock.unlock(); }
-
- private:
-  const std::vector<uint8_t>& FBytes;
-  size_t FPosition = 0;
-  std::recursive_mutex FLock;
-};
-
-constexpr CLSID kBenchSource = {0x2B0C5E11, 0x4D2A, 0x4C55, {0x90, 0x1E, 0x3A, 0x61, 0x0B, 0x7C, 0x22, 0x01}};
 constexpr CLSID kBenchSink = {0x2B0C5E11, 0x4D2A, 0x4C55, {0x90, 0x1E, 0x3A, 0x61, 0x0B, 0x7C, 0x22, 0x02}};
 
 class CNullSink;
@@ -128,15 +98,6 @@ HRESULT CNullPin::EndOfStream() {
   return S_OK;
 }
 
-// The kit's asynchronous source offering Stream/Asf.
-class CAsfSource : public CAsyncReader {
- public:
-  CAsfSource(CAsyncStream* stream, const CMediaType& mt, HRESULT* hr)
-      : CAsyncReader(u"bench source", nullptr, stream, hr, kBenchSource) {
-    m_mt = mt;
-  }
-};
-
 IPin* PinAt(IBaseFilter* filter, int index) {
   CComPtr<IEnumPins> pins;
   filter->EnumPins(pins.Receive());
@@ -153,10 +114,14 @@ void BM_FilterDeliversWmvIntoNullSinks(benchmark::State& state) {
   }
   int64_t samples = 0;
   for (auto _ : state) {
+    // The program's own source over a memory stream, as a book's film plays.
+    auto memory = std::make_unique<TMemoryStream>();
+    memory->Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+    memory->SetPosition(0);
     CMediaType mt(MEDIATYPE_Stream);
     mt.SetSubtype(MEDIASUBTYPE_Asf);
     HRESULT hr = S_OK;
-    CComPtr<IBaseFilter> source(static_cast<IBaseFilter*>(new CAsfSource(new CMemoryAsyncStream(bytes), mt, &hr)));
+    CComPtr<IBaseFilter> source(static_cast<IBaseFilter*>(new CFileReader(new CFileStream(memory.release(), true), mt, &hr)));
     CComPtr<IBaseFilter> filter(static_cast<IBaseFilter*>(
         static_cast<CAsfReaderFilter*>(CAsfReaderFilter::CreateInstance(nullptr, nullptr))));
     CComPtr<IPin> output = CComPtr<IPin>::Adopt(PinAt(source.Get(), 0));

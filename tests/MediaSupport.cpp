@@ -132,6 +132,25 @@ bool ParseSeconds(const QString& text, int64_t* time) {
 
 }  // namespace
 
+int ShownLevel(IUnknown* graph) {
+  IBasicVideo* video = nullptr;
+  if (graph == nullptr || FAILED(graph->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&video)))) return -1;
+  LONG size = 0;
+  std::vector<LONG> buffer;
+  int level = -1;
+  if (SUCCEEDED(video->GetCurrentImage(&size, nullptr)) && size > 0) {
+    buffer.resize(static_cast<size_t>(size + 3) / 4);
+    if (video->GetCurrentImage(&size, buffer.data()) == S_OK) {
+      const auto* header = reinterpret_cast<const VIDEO_BITMAPINFOHEADER*>(buffer.data());
+      const auto* pixels = reinterpret_cast<const uint8_t*>(buffer.data()) + sizeof(VIDEO_BITMAPINFOHEADER);
+      const size_t at = (static_cast<size_t>(header->biHeight / 2) * header->biWidth + header->biWidth / 2) * 4;
+      level = pixels[at + 1];
+    }
+  }
+  video->Release();
+  return level;
+}
+
 std::vector<TProbePacket> ProbePackets(const QString& path) {
   QProcess ffprobe;
   ffprobe.start("ffprobe", QStringList{"-v", "error", "-show_entries", "packet=stream_index,pts_time,duration_time,flags",

@@ -5,6 +5,8 @@
 // twice (at 100 and 400 kbit/s) with WMA2. ffprobe gives the values the tests expect.
 #pragma once
 
+#include "platform/dshow/DShow.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -30,6 +32,8 @@ struct TProbePacket {
 };
 // ffprobe's packets of the file in file order; empty when it cannot tell.
 std::vector<TProbePacket> ProbePackets(const QString& path);
+// The grey level (its green) at the centre of the picture the graph's video shows now; -1 without one.
+int ShownLevel(IUnknown* graph);
 // The level a picture of frame n has.
 inline int FrameLevel(int n) { return 4 * n; }
 

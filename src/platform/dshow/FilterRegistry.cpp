@@ -29,65 +29,6 @@
 
 namespace {
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// Malformed sequences become U+FFFD.
-std::u16string Utf16(const std::string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-    uint32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
-    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-      ok = (next >> 6) == 2;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    i += static_cast<size_t>(extra) + 1;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
 bool HasLineBreak(const std::u16string& text) {
   return text.find(u'\n') != std::u16string::npos || text.find(u'\r') != std::u16string::npos;
 }
@@ -118,14 +59,14 @@ std::vector<TOutsideFilter> Parse(std::istream& in) {
     TOutsideFilter& filter = filters.back();
     TOutsideFilterPin* pin = filter.pins.empty() ? nullptr : &filter.pins.back();
     if (key == "Name") {
-      filter.name = Utf16(value);
+      filter.name = Utf16FromUtf8(value);
     } else if (key == "Merit") {
       filter.merit = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 16));
     } else if (key == "Library") {
       filter.libraryPath = value;
     } else if (key == "Pin") {
       filter.pins.emplace_back();
-      filter.pins.back().name = Utf16(value);
+      filter.pins.back().name = Utf16FromUtf8(value);
     } else if (pin == nullptr) {
       continue;
     } else if (key == "Direction") {
@@ -137,7 +78,7 @@ std::vector<TOutsideFilter> Parse(std::istream& in) {
     } else if (key == "ConnectsToFilter") {
       GuidFromString(value, &pin->connectsToFilter);
     } else if (key == "ConnectsToPin") {
-      pin->connectsToPin = Utf16(value);
+      pin->connectsToPin = Utf16FromUtf8(value);
     } else if (key == "Type") {
       const size_t space = value.find(' ');
       std::pair<GUID, GUID> type{GUID_NULL, GUID_NULL};
@@ -159,13 +100,13 @@ void Format(std::ostream& out, const std::vector<TOutsideFilter>& filters) {
   out << "# Outside filters registered by their libraries; one section per filter class.\n";
   for (const TOutsideFilter& filter : filters) {
     out << '[' << GuidToString(filter.clsid) << "]\n";
-    out << "Name=" << Utf8(filter.name) << '\n';
+    out << "Name=" << Utf8FromUtf16(filter.name) << '\n';
     char merit[16];
     std::snprintf(merit, sizeof(merit), "%08X", static_cast<unsigned>(filter.merit));
     out << "Merit=" << merit << '\n';
     out << "Library=" << filter.libraryPath << '\n';
     for (const TOutsideFilterPin& pin : filter.pins) {
-      out << "Pin=" << Utf8(pin.name) << '\n';
+      out << "Pin=" << Utf8FromUtf16(pin.name) << '\n';
       out << "Direction=" << (pin.output ? "Output" : "Input") << '\n';
       std::string flags;
       for (const auto& [set, text] : {std::pair{pin.rendered, "Rendered"}, {pin.zero, "Zero"}, {pin.many, "Many"}}) {
@@ -176,7 +117,7 @@ void Format(std::ostream& out, const std::vector<TOutsideFilter>& filters) {
       out << "Flags=" << flags << '\n';
       if (!IsEqualGUID(pin.connectsToFilter, GUID_NULL))
         out << "ConnectsToFilter=" << GuidToString(pin.connectsToFilter) << '\n';
-      if (!pin.connectsToPin.empty()) out << "ConnectsToPin=" << Utf8(pin.connectsToPin) << '\n';
+      if (!pin.connectsToPin.empty()) out << "ConnectsToPin=" << Utf8FromUtf16(pin.connectsToPin) << '\n';
       for (const auto& [major, sub] : pin.mediaTypes)
         out << "Type=" << GuidToString(major) << ' ' << GuidToString(sub) << '\n';
     }
