@@ -15,10 +15,21 @@
 
 namespace readertest {
 
+namespace {
+
+// The package is drawn once per test program and shared by the suites.
+QString SkinPackagePath() {
+  static testsupport::TempDir folder;
+  static const bool written = (WriteSkinFiles(folder.Path()), true);
+  static_cast<void>(written);
+  return folder.File(QStringLiteral("voziv.dat"));
+}
+
+}  // namespace
+
 TReaderSkin::TReaderSkin() {
   InitControlResources();
-  WriteSkinFiles(FDir.Path());
-  FStyles = std::make_unique<TMainStyleList>(FDir.File(QStringLiteral("voziv.dat")));
+  FStyles = std::make_unique<TMainStyleList>(SkinPackagePath());
   FStyles->SelectStyle(0);
   FLanguage = std::make_unique<TLanguage>(0);
   FLanguage->LoadBuiltIn(0);

@@ -29,10 +29,8 @@ class TReaderSkin {
   TReaderSkin(const TReaderSkin&) = delete;
   TReaderSkin& operator=(const TReaderSkin&) = delete;
 
-  const QString& Folder() const { return FDir.Path(); }
 
  private:
-  testsupport::TempDir FDir;
   std::unique_ptr<TMainStyleList> FStyles;
   std::unique_ptr<TLanguage> FLanguage;
   TLanguageTable* FSavedLanguage = nullptr;
