@@ -12,6 +12,12 @@
 // it closes. User-interface thread only.
 #pragma once
 
+#include "platform/rtl/Types.h"
+
+#include <QString>
+
+class TCtrlObject;
+class TWndBase;
 class TWndDiccion;
 class TWndLibro;
 
@@ -20,6 +26,10 @@ void RegisterReaderTools();
 
 // The open dictionary entry window, or null.
 TWndDiccion* DictionaryWindow();
+// The window layer's hint routine (SetShowToolTipProc): a balloon with the text at the point, following the
+// pointer within the anchor when one is given; one that the book window shows itself becomes its current
+// pop-up.
+void ShowReaderHint(TWndBase* owner, TPoint screenPoint, const TRect* anchor, TCtrlObject* control, const QString& text);
 // The reading-point finder over the content window: a chosen point on a page turns the book there
 // (command 111 with its vertical position).
 void FindReadingPoint(TWndLibro& book);

@@ -6,6 +6,9 @@
 #include "shell/WndContent.h"
 #include "shell/WndCtrlZoom.h"
 #include "shell/WndEditPoint.h"
+#include "shell/WndToolTip.h"
+
+#include "common/ActionBase.h"
 
 namespace {
 
@@ -45,6 +48,21 @@ int TShellPageViewServices::EditPostitDialog(TCtrlOwnerWindow* owner, QString& t
     text = dialog->GetText();
   }
   return result;
+}
+
+void TShellPageViewServices::ShowToolTip(TCtrlOwnerWindow* owner, TPoint screenPoint, const TRect& anchor,
+                                         const QString& text) {
+  if (text.isEmpty()) return;
+  ::ShowToolTip(dynamic_cast<TWndBase*>(owner), screenPoint.X, screenPoint.Y, &anchor, text);
+}
+
+void TShellPageViewServices::DispatchToolTip(TCtrlOwnerWindow* owner, void* sender, const QString& text,
+                                             const TRect& rect) {
+  if (owner == nullptr) return;
+  auto* action = new TActionToolTip(sender, cmdToolTip);  // the dispatching window frees it
+  action->Text = text;
+  action->Anchor = rect;
+  owner->DispatchControlAction(action);
 }
 
 TShellPageViewServices* InstallShellPageViewServices() {

@@ -13,6 +13,10 @@ class TShellPageViewServices : public TPageViewServices {
   int EditReadingPointDialog(TCtrlOwnerWindow* owner, QString& name, bool deleteVisible) override;
   // TWndEditPostit, styled as the skin's input dialog, modal over the owner window.
   int EditPostitDialog(TCtrlOwnerWindow* owner, QString& title, QString& text) override;
+  // A balloon (TWndToolTip) owned by the owner window.
+  void ShowToolTip(TCtrlOwnerWindow* owner, TPoint screenPoint, const TRect& anchor, const QString& text) override;
+  // A TActionToolTip record (132) dispatched at the owner window.
+  void DispatchToolTip(TCtrlOwnerWindow* owner, void* sender, const QString& text, const TRect& rect) override;
 };
 
 // Installs the shell's services as the page views' (idempotent); returns them.

@@ -52,7 +52,11 @@ namespace {
 
 // A system control's input goes to its Qt control, as Qt delivers it to the focused control.
 void Deliver(HWND hwnd, QEvent* event, bool post) {
-  QWidget* widget = WidgetOfWindow(hwnd);
+  QWidget* widget = IsWindow(hwnd) ? WidgetOfWindow(hwnd) : nullptr;
+  if (widget == nullptr) {  // the window went meanwhile (a press closed it)
+    delete event;
+    return;
+  }
   if (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress &&
       event->type() != QEvent::MouseButtonRelease && widget->focusProxy() != nullptr)
     widget = widget->focusProxy();
@@ -66,6 +70,7 @@ void Deliver(HWND hwnd, QEvent* event, bool post) {
 
 void Mouse(HWND hwnd, QPoint at, bool post) {
   QWidget* widget = WidgetOfWindow(hwnd);
+  if (widget == nullptr) return;
   const QPointF local(at);
   const QPointF global(widget->mapToGlobal(at));
   Deliver(hwnd, new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier), post);
