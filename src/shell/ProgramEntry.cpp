@@ -12,6 +12,7 @@
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
+#include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
@@ -87,6 +88,7 @@ void InstallCloseOnSignals() {
 }
 
 void RegisterViewerUnits() {
+  InstallLanguageAndStylesMakers();
   RegisterPageClasses();
   RegisterElementClasses();
   RegisterBookWindowCommands();

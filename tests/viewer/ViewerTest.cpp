@@ -1,0 +1,220 @@
+// The viewer end to end: its entry run in-process on the sample book, driven by synthetic keys and clicks
+// from its own event loop.
+#include "ViewerFixture.h"
+
+#include "MessageBoxSupport.h"
+#include "common/Utils.h"
+
+#include "common/ConfigFile.h"
+#include "common/SqlUtils.h"
+#include "page/BaseDatos.h"
+#include "page/CtrlButton.h"
+#include "page/CtrlCommon.h"
+#include "page/LstContent.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win32/WindowQt.h"
+#include "shell/BookSettings.h"
+#include "shell/ConfigLibro.h"
+#include "shell/History.h"
+#include "shell/LibroPrincipal.h"
+#include "shell/ProgramEntry.h"
+#include "shell/WndIndexer.h"
+#include "shell/WndLibro.h"
+#include "shell/WndPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include <vector>
+
+namespace {
+
+using namespace viewertest;
+
+// A bar's drawn button by its skin name, or null.
+TCtrlButton* ButtonOf(TWndBase* bar, const QString& name) {
+  for (int i = 0; i < bar->ControlCount(); ++i)
+    if (auto* b = dynamic_cast<TCtrlButton*>(bar->GetControl(i)); b != nullptr && b->Name() == name) return b;
+  return nullptr;
+}
+
+void ClickButton(TWndBase* bar, const QString& name) {
+  TCtrlButton* b = ButtonOf(bar, name);
+  ASSERT_NE(b, nullptr) << name.toStdString();
+  Click(bar, b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+}
+
+void CloseByItsButton() { ClickButton(Book()->ToolPanel(), QStringLiteral("BtnClose")); }
+
+class ViewerTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The database engine's lock folder is taken once per process: one for the suite, not in a test's home.
+    lockFolder = new testsupport::TempDir;
+    lockVar = new testsupport::EnvVar("FIREBIRD_LOCK", lockFolder->Path());
+    InitControlResources();
+    RegisterViewerUnits();
+  }
+  static void TearDownTestSuite() {
+    FreeControlResources();
+    delete lockVar;
+    delete lockFolder;
+  }
+  static inline testsupport::TempDir* lockFolder = nullptr;
+  static inline testsupport::EnvVar* lockVar = nullptr;
+  void SetUp() override {
+    testsupport::gBoxes.clear();
+    // The program's boxes are recorded (the viewer's own skinned box replaces this while it runs).
+    SetMessageBoxProc(&testsupport::RecordBox);
+  }
+  void TearDown() override {
+    SetManualTimerClock(false);
+    SetMessageBoxProc(nullptr);
+    for (const auto& box : testsupport::gBoxes) ADD_FAILURE() << "box: " << box.text.toStdString();
+  }
+
+  TReaderHome home;
+};
+
+TEST_F(ViewerTest, ItOpensOnTheFirstPageAndItsCloseButtonSavesEveryKey) {
+  TViewerScript script;
+  script.Then([] { return ShownPage() != 0; })
+      .Do([] {
+        EXPECT_EQ(ShownPage(), 101);  // the book's start page, the contents' first
+        TCustomForm* form = Application()->MainForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Caption(), BookSettings().AppTitle);
+        // The whole primary monitor (the first of the tests' two screens).
+        EXPECT_EQ(form->Left(), 0);
+        EXPECT_EQ(form->Width(), 800);
+        EXPECT_EQ(form->Height(), 800);
+        EXPECT_TRUE(static_cast<TFormLibroPrincipal*>(form)->HookInstalled());
+        // Buttons of commands that nothing carries out yet, and those without what they need, are off.
+        TWndPanel* tools = Book()->ToolPanel();
+        for (const char* name : {"BtnFind", "BtnInsert", "BtnZoom", "BtnSound", "BtnClock", "BtnHelp", "BtnMail"}) {
+          if (TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name))) {
+            EXPECT_FALSE(b->Enabled()) << name;
+          }
+        }
+        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose"}) {
+          TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name));
+          ASSERT_NE(b, nullptr) << name;
+          EXPECT_TRUE(b->Enabled()) << name;
+        }
+        EXPECT_FALSE(Book()->BackButton()->Enabled());
+        EXPECT_FALSE(Book()->ForwardButton()->Enabled());
+      })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(BookWindow(), nullptr);
+  TConfigFile saved;
+  ASSERT_TRUE(saved.LoadConfig(home.ConfigPath()));
+  QString value;
+  for (const QString& key : BookSettingsKeys()) {
+    if (key.endsWith(QLatin1String(".SrvrName")) || key == u"MailTo" || key == u"Monitor" || key == u"LogoToUrl" ||
+        key == u"ImprDescrip1" || key == u"ImprDescrip2" || key == u"Logotipo" || key == u"IndexFolder")
+      continue;  // empty values are not stored
+    EXPECT_TRUE(saved.ReadString(key, value)) << key.toStdString();
+  }
+}
+
+TEST_F(ViewerTest, KeysTurnPagesAlongTheContentsEvenFromAnEdit) {
+  std::vector<int> pages;
+  TViewerScript script;
+  auto page = [&](int expected) {
+    return [&pages, expected] {
+      if (ShownPage() != expected) return false;
+      pages.push_back(expected);
+      return true;
+    };
+  };
+  script.Then(page(101))
+      .Do([] { PressKey(Qt::Key_PageDown); })
+      .Then(page(102))
+      .Do([] { PressKey(Qt::Key_PageDown); })
+      .Then(page(201))
+      .Do([] { PressKey(Qt::Key_PageDown); })
+      .Then(page(202))
+      .Do([] { PressKey(Qt::Key_PageDown, Qt::ControlModifier); })
+      .Then(page(301))
+      .Do([] { PressKey(Qt::Key_PageUp); })
+      .Then(page(203))
+      .Do([] {
+        // The page turns are no steps of the reader's own: the history holds the first page only.
+        EXPECT_EQ(Book()->History()->Count(), 1);
+        // A page turn in an edit box of a dialog: the hook takes the key before the edit does.
+        auto* edit = new TEdit(Application()->MainForm());  // freed with the main form
+        edit->SetParentWindow(Application()->MainForm()->Handle());
+        edit->SetBounds(10, 10, 100, 21);
+        edit->SetText(QStringLiteral("abc"));
+        edit->SetFocus();
+        PressKey(Qt::Key_PageDown);
+        EXPECT_EQ(edit->Text(), QStringLiteral("abc"));
+      })
+      .Then(page(301))
+      .Do([] { PressKey(Qt::Key_Home); })
+      .Then(page(102))
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_EQ(pages, (std::vector<int>{101, 102, 201, 202, 301, 203, 301, 102}));  // home: the contents page
+}
+
+TEST_F(ViewerTest, AQuarterMinuteOnAPageWritesItsVisit) {
+  SetManualTimerClock(true);
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] { AdvanceTimerClock(25000); })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  // The reader's database has the visit.
+  TModuloDatos module;
+  TDatabaseSettings settings;
+  settings.Database.FileName = QStringLiteral(VOZIV_PROGRAM_DIR "/ciencias/libro.fdb");
+  settings.Usuarios.FileName = home.UserDatabase();
+  ASSERT_TRUE(ConnectBookDatabases(module, settings));
+  TIBSQL& q = module.SqlQuery2;
+  SqlOpenStatement(q, QStringLiteral("SELECT COUNT(*) FROM bloque_visitado WHERE bloque = 101"));
+  EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
+  SqlClose(q);
+  module.Disconnect();
+}
+
+TEST_F(ViewerTest, CtrlF12ChangesTheMailAddressThatTheCloseSaves) {
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] {
+        std::function<void()>* inDialog = new std::function<void()>;  // freed by itself
+        *inDialog = [inDialog] {
+          TFormConfigLibro* form = nullptr;
+          for (int i = 0; i < Application()->MainForm()->ComponentCount(); ++i)
+            if (auto* f = dynamic_cast<TFormConfigLibro*>(Application()->MainForm()->Component(i))) form = f;
+          if (form == nullptr || !form->Visible()) {
+            EXPECT_NE(form, nullptr);
+          } else {
+            form->MailTo->SetText(QStringLiteral("profesora@example.org"));
+            qobject_cast<QPushButton*>(HostedWidget(form->Ok->Handle()))->click();
+          }
+          delete inDialog;
+        };
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [inDialog] { (*inDialog)(); }, Qt::QueuedConnection);
+        PressKey(Qt::Key_F12, Qt::ControlModifier);
+        EXPECT_EQ(BookSettings().MailTo, QStringLiteral("profesora@example.org"));
+        // The mail button is made again with the bars.
+        Book()->BuildBars();
+        EXPECT_TRUE(ButtonOf(Book()->ToolPanel(), QStringLiteral("BtnMail"))->Enabled());
+      })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  TConfigFile saved;
+  ASSERT_TRUE(saved.LoadConfig(home.ConfigPath()));
+  QString mail;
+  EXPECT_TRUE(saved.ReadString(QStringLiteral("MailTo"), mail));
+  EXPECT_EQ(mail, QStringLiteral("profesora@example.org"));
+}
+
+}  // namespace
