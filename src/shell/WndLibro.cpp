@@ -250,6 +250,7 @@ void TWndLibro::BuildMainBar() {
   if (FDictionaryPanel != nullptr) AddSkinButton(FMainBar, QStringLiteral("BtnBookDiction"), true);
   if (FExamPanel != nullptr) AddSkinButton(FMainBar, QStringLiteral("BtnBookAutoEva"), true);
   FBackButton = FForwardButton = nullptr;
+  FPagePrevButton = FPageNextButton = nullptr;
   if (s.ShowHistory) {
     FBackButton = AddSkinButton(FMainBar, QStringLiteral("BtnHistPrev"), true);
     FForwardButton = AddSkinButton(FMainBar, QStringLiteral("BtnHistNext"), true);
@@ -258,6 +259,8 @@ void TWndLibro::BuildMainBar() {
   // The page buttons in their own panel, 10 pixels from the bar's right end, centred on the backing panel.
   TCtrlButton* prev = AddSkinButton(FMainBar, QStringLiteral("BtnPagePrev"), true);
   TCtrlButton* next = AddSkinButton(FMainBar, QStringLiteral("BtnPageNext"), true);
+  FPagePrevButton = prev;
+  FPageNextButton = next;
   if (prev != nullptr && next != nullptr) {
     constexpr int border = 4;
     auto* frame = new TCtrlPanel;
@@ -309,6 +312,7 @@ void TWndLibro::BuildBars() {
   Invalidate(false);
   if (GetBiDiMode() == 1) {
     if (FBackButton != nullptr && FForwardButton != nullptr) FBackButton->SwapImage(FForwardButton);
+    if (FPagePrevButton != nullptr && FPageNextButton != nullptr) FPagePrevButton->SwapImage(FPageNextButton);
     FMainBar->FlipControls();
   }
 }

@@ -179,6 +179,8 @@ class TWndLibro : public TWndBase {
   std::unique_ptr<THistoryList> FHistory;
   TCtrlButton* FBackButton = nullptr;
   TCtrlButton* FForwardButton = nullptr;
+  TCtrlButton* FPagePrevButton = nullptr;
+  TCtrlButton* FPageNextButton = nullptr;
   TWndBase* FCurrentPopup = nullptr;
   TCustomForm* FFlashForm = nullptr;
   QByteArray FClickSound;

@@ -59,6 +59,13 @@ TReaderHome::TReaderHome() {
 
 TReaderHome::~TReaderHome() = default;
 
+void TReaderHome::Set(const QString& key, const QString& value) {
+  TConfigFile config;
+  config.LoadConfig(ConfigPath());
+  config.WriteString(key, value);
+  config.SaveConfig(ConfigPath());
+}
+
 QString TReaderHome::ConfigPath() const { return FDir.File(QStringLiteral("config/voziv/voziv.cfg")); }
 
 QString TReaderHome::UserDatabase() const { return FDir.File(QStringLiteral("data/voziv/ciencias/usuarios.fdb")); }

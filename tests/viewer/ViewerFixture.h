@@ -27,6 +27,8 @@ class TReaderHome {
 
   QString ConfigPath() const;
   QString UserDatabase() const;
+  // Sets a key of the user's configuration before the viewer starts.
+  void Set(const QString& key, const QString& value);
   const QString& Path() const { return FDir.Path(); }
 
  private:

@@ -23,6 +23,7 @@
 #include "shell/History.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/ProgramEntry.h"
+#include "shell/WndContent.h"
 #include "shell/WndIndexer.h"
 #include "shell/WndLibro.h"
 #include "shell/WndPanel.h"
@@ -95,7 +96,7 @@ TEST_F(ViewerTest, ItOpensOnTheFirstPageAndItsCloseButtonSavesEveryKey) {
         // The whole primary monitor (the first of the tests' two screens).
         EXPECT_EQ(form->Left(), 0);
         EXPECT_EQ(form->Width(), 800);
-        EXPECT_EQ(form->Height(), 800);
+        EXPECT_EQ(form->Height(), 800);  // "Aula-A800"
         EXPECT_TRUE(static_cast<TFormLibroPrincipal*>(form)->HookInstalled());
         // Buttons of commands that nothing carries out yet, and those without what they need, are off.
         TWndPanel* tools = Book()->ToolPanel();
@@ -255,6 +256,60 @@ TEST_F(ViewerTest, ThePagesScriptsRunThroughTheBookWindow) {
       .Do([] { CloseByItsButton(); });
   EXPECT_EQ(script.Run(), 0);
   EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(ViewerTest, BarsStandWhereTheSkinAndTheScreenPutThem) {
+  struct Layout {
+    QString monitor;
+    int contentsWidth;
+  } layouts[] = {{QStringLiteral("Aula-B1024"), 254}, {QStringLiteral("Aula-C1025"), 380}};
+  QImage backPicture;  // the back button's picture, left to right
+  for (const Layout& layout : layouts) {
+    home.Set(QStringLiteral("Monitor"), layout.monitor);
+    TViewerScript script;
+    script.Then([] { return ShownPage() == 101; })
+        .Do([&] {
+          TWndLibro* book = Book();
+          EXPECT_EQ(book->Width(), layout.monitor == u"Aula-B1024" ? 1024 : 1025);
+          EXPECT_EQ(book->ContentsPanel()->Width(), layout.contentsWidth);
+          EXPECT_EQ(book->ContentsPanel()->Left(), 0);
+          EXPECT_EQ(book->ToolPanel()->Left() + book->ToolPanel()->Width(), book->Width());
+          EXPECT_EQ(book->MainBar()->Height(), 90);  // the skin's bar
+          EXPECT_EQ(book->MainBar()->Top() + book->MainBar()->Height(), book->Height());
+          EXPECT_EQ(book->Content()->Left(), layout.contentsWidth);
+          EXPECT_EQ(book->Content()->Left() + book->Content()->Width(), book->ToolPanel()->Left());
+          // The page buttons in their frame at the bar's right end, enabled and drawn in colour; the
+          // history buttons without history grey.
+          TCtrlButton* next = ButtonOf(book->MainBar(), QStringLiteral("BtnPageNext"));
+          TCtrlButton* back = book->BackButton();
+          ASSERT_NE(next, nullptr);
+          EXPECT_LE(next->Left() + next->Width(), book->MainBar()->Width() - 10);
+          const QImage bar = Grab(book->MainBar());
+          const QRect nextRect(next->Left(), next->Top(), next->Width(), next->Height());
+          const QRect backRect(back->Left(), back->Top(), back->Width(), back->Height());
+          EXPECT_GT(CountNear(bar, nextRect, qRgb(0x3E, 0x7B, 0xC2), 60), 50);
+          EXPECT_LT(CountNear(bar, backRect, qRgb(0x3E, 0x7B, 0xC2), 60), 5);
+          backPicture = bar.copy(backRect);
+        })
+        .Do([] { CloseByItsButton(); });
+    EXPECT_EQ(script.Run(), 0);
+  }
+  // Right to left: the panels change sides, the bar is mirrored and the history pictures swap.
+  home.Set(QStringLiteral("DefBiDiMode"), QStringLiteral("1"));
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([&] {
+        TWndLibro* book = Book();
+        EXPECT_EQ(book->ContentsPanel()->Left() + book->ContentsPanel()->Width(), book->Width());
+        EXPECT_EQ(book->ToolPanel()->Left(), 0);
+        TCtrlButton* back = book->BackButton();
+        TCtrlButton* forward = book->ForwardButton();
+        EXPECT_GT(back->Left(), forward->Left());  // mirrored
+        const QImage bar = Grab(book->MainBar());
+        EXPECT_EQ(bar.copy(QRect(forward->Left(), forward->Top(), forward->Width(), forward->Height())), backPicture);
+      })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
 }
 
 }  // namespace
