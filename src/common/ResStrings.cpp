@@ -28,6 +28,9 @@ constexpr Entry kStrings[] = {
     {32868, u"The following file cannot be opened: '%s'"},
     {32878, u"The version of the book database is incorrect."},
     {32879, u"The version of the user database is incorrect."},
+    {32880, u"Error in Script"},
+    {32881, u"%0:s on the line %1:s"},
+    {32882, u"The '%s' script does not exist"},
     {32883, u"Cannot open the book-style file"},
 };
 

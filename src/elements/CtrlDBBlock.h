@@ -69,6 +69,22 @@ class TCtrlDBBlock : public TCtrlDBTestObj {
   int GetBlockCode() const { return FBlockCode; }
   int GetOrgPointKind() const { return FOrgPoint; }
   void SetOrgPointKind(int kind) { FOrgPoint = kind; }
+  int GetOrgPointX() const { return FOrgPointX; }
+  void SetOrgPointX(int value) { FOrgPointX = value; }
+  int GetOrgPointY() const { return FOrgPointY; }
+  void SetOrgPointY(int value) { FOrgPointY = value; }
+  int GetHorzAlign() const { return FHorzAlign; }
+  void SetHorzAlign(int value) {
+    FHorzAlign = value;
+    UpdateFormat();
+  }
+  int GetVertAlign() const { return FVertAlign; }
+  void SetVertAlign(int value) {
+    FVertAlign = value;
+    UpdateFormat();
+  }
+  bool GetAntiAlias() const { return FAntiAlias; }
+  void SetAntiAlias(bool value) { FAntiAlias = value; }
   TCtrlDBBlockB* GetTarget() const { return FTarget; }
   TCtrlDBBlock* GetLinked() const { return FLinked; }
   bool GetDragging() const { return FDragging; }

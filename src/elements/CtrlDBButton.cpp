@@ -79,8 +79,8 @@ void TCtrlDBButton::UpdateLayout(Graphics* g) {
     height = std::max(height, int(std::min<unsigned>(picture->GetHeight(), INT32_MAX)));
   }
   if (any) {
-    FWidth = width;
-    FHeight = height;
+    SetWidth(width);
+    SetHeight(height);
   }
   TCtrlDBField::UpdateLayout(g);
   if (IsUnset(FClient)) FClient = TRect{0, 0, FWidth, FHeight};

@@ -45,6 +45,10 @@ class TCtrlDBCheckBox : public TCtrlDBTestObj, public TRadioAnswer {
   void SetGroup(int value) { FGroup = value; }
   bool GetAntiAlias() const { return FAntiAlias; }
   void SetAntiAlias(bool value) { FAntiAlias = value; }
+  bool GetThreeStates() const { return FThreeStates; }
+  void SetThreeStates(bool value) { FThreeStates = value; }
+  bool GetTransparent() const { return FTransparent; }
+  void SetTransparent(bool value) { FTransparent = value; }
   // 0 unchecked, 1 checked, 2 pressed (between press and release).
   int GetCheckState() const { return FCheckState; }
   int GetTextWidth() const { return FTextWidth; }

@@ -179,8 +179,8 @@ TRect TCtrlDBImage::GetHitRect() const { return TCtrlDBLinkObj::GetHitRect(); }
 void TCtrlDBImage::UpdateLayout(Graphics* g) {
   Image* shown = ShownPicture();
   if (!FStretch && shown != nullptr && shown->GetWidth() > 0 && shown->GetHeight() > 0) {
-    FWidth = int(std::min<unsigned>(shown->GetWidth(), INT32_MAX));
-    FHeight = int(std::min<unsigned>(shown->GetHeight(), INT32_MAX));
+    SetWidth(int(std::min<unsigned>(shown->GetWidth(), INT32_MAX)));
+    SetHeight(int(std::min<unsigned>(shown->GetHeight(), INT32_MAX)));
   }
   TCtrlDBLinkObj::UpdateLayout(g);
   if (FToolBar) {

@@ -61,8 +61,8 @@ TRect TCtrlDBPanel::GetBoundsRect() const {
 void TCtrlDBPanel::UpdateLayout(Graphics* /*g*/) {
   const int64_t m = 2 * int64_t(FBrdSize);
   const auto atLeast = [](int value, int64_t least) { return int(std::clamp<int64_t>(std::max<int64_t>(value, least), INT32_MIN, INT32_MAX)); };
-  FWidth = atLeast(FWidth, m + FPanel->GetMinWidth());
-  FHeight = atLeast(FHeight, m + FPanel->GetMinHeight());
+  SetWidth(atLeast(FWidth, m + FPanel->GetMinWidth()));
+  SetHeight(atLeast(FHeight, m + FPanel->GetMinHeight()));
   SetChanged(false);
 }
 
@@ -129,8 +129,8 @@ void TCtrlDBMetafile::LoadElement(TIBSQL& query) {
 
 void TCtrlDBMetafile::UpdateLayout(Graphics* g) {
   if (IsEditMode() && FMetafile && !FStretch) {
-    FWidth = FStoredWidth;
-    FHeight = FStoredHeight;
+    SetWidth(FStoredWidth);
+    SetHeight(FStoredHeight);
   }
   TCtrlDBLinkObj::UpdateLayout(g);
 }
@@ -139,11 +139,11 @@ void TCtrlDBMetafile::Resize(int width, int height) {
   if (IsEditMode() && FMetafile && FStretch && FProportional && FStoredWidth > 0 && FStoredHeight > 0) {
     const bool widthChanges = width != FWidth, heightChanges = height != FHeight;
     if (widthChanges && !heightChanges) {
-      FHeight = MulDiv(FStoredHeight, width, FStoredWidth);
-      FWidth = width;
+      SetHeight(MulDiv(FStoredHeight, width, FStoredWidth));
+      SetWidth(width);
     } else if (heightChanges && !widthChanges) {
-      FWidth = MulDiv(FStoredWidth, height, FStoredHeight);
-      FHeight = height;
+      SetWidth(MulDiv(FStoredWidth, height, FStoredHeight));
+      SetHeight(height);
     }
     return;
   }

@@ -127,22 +127,22 @@ void TCtrlDBShape::UpdateLayout(Graphics* /*g*/) {
   const int b = FBrdSize;
   switch (FShapeType) {
     case stHorzLine:
-      if (b >= FWidth) FWidth = FHeight > 0 ? FHeight : 128;
-      FHeight = b;
+      if (b >= FWidth) SetWidth(FHeight > 0 ? FHeight : 128);
+      SetHeight(b);
       break;
     case stVertLine:
-      if (b >= FHeight) FHeight = FWidth > 0 ? FWidth : 128;
-      FWidth = b;
+      if (b >= FHeight) SetHeight(FWidth > 0 ? FWidth : 128);
+      SetWidth(b);
       break;
     case stDiagonal:
-      FWidth = std::max(FWidth, 1);
-      FHeight = std::max(FHeight, 1);
+      SetWidth(std::max(FWidth, 1));
+      SetHeight(std::max(FHeight, 1));
       break;
     case stArrow: break;
     default: {
       const int64_t twice = 2 * int64_t(b);
-      if (twice >= FWidth) FWidth = int(std::min<int64_t>(twice, INT32_MAX));
-      if (twice >= FHeight) FHeight = int(std::min<int64_t>(twice, INT32_MAX));
+      if (twice >= FWidth) SetWidth(int(std::min<int64_t>(twice, INT32_MAX)));
+      if (twice >= FHeight) SetHeight(int(std::min<int64_t>(twice, INT32_MAX)));
       break;
     }
   }

@@ -6,6 +6,7 @@
 #include "elements/CtrlDBCheckBox.h"
 #include "elements/CtrlDBEdit.h"
 #include "elements/CtrlDBEquation.h"
+#include "elements/CtrlDBFunc3D.h"
 #include "elements/CtrlDBGeoPlane.h"
 #include "elements/CtrlDBImage.h"
 #include "elements/CtrlDBLink.h"
@@ -41,6 +42,7 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBReference"), &Make<TCtrlDBReference>);
   RegisterControlClass(QStringLiteral("TCtrlDBTable"), &Make<TCtrlDBTable>);
   RegisterControlClass(QStringLiteral("TCtrlDBEquation"), &Make<TCtrlDBEquation>);
+  RegisterControlClass(QStringLiteral("TCtrlDBFunc3D"), &Make<TCtrlDBFunc3D>);
   // Exercises.
   RegisterControlClass(QStringLiteral("TCtrlDBEdit"), &Make<TCtrlDBEdit>);
   RegisterControlClass(QStringLiteral("TCtrlDBCheckBox"), &Make<TCtrlDBCheckBox>);

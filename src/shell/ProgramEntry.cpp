@@ -12,7 +12,9 @@
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
+#include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 
 #include <QFile>
@@ -86,10 +88,12 @@ void InstallCloseOnSignals() {
 }
 
 void RegisterViewerUnits() {
+  InstallLanguageAndStylesMakers();
   RegisterPageClasses();
   RegisterElementClasses();
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
+  RegisterScriptCommands();
 }
 
 namespace {

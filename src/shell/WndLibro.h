@@ -32,6 +32,7 @@ class TCtrlButton;
 class TCtrlContent;
 class THistoryList;
 class TLstContent;
+class TScriptManager;
 class TWndContent;
 class TWndIndexer;
 class TWndPanel;
@@ -121,12 +122,16 @@ class TWndLibro : public TWndBase {
   void GoHome();
   void RefreshNavigator();
   void ToggleIndexPanel(TWndIndexer* panel);
+  // Command 123: the contents panel, the main bar and the tool panel learn which page is shown.
+  void PageShown(TActionBase* action);
   // Opens the element whose code is the absolute value of the record's parameter with the opener of its
   // type; false when there is no such element.
   bool OpenElement(TActionBase* action);
   // The answer to the script functions that the script manager leaves to the book window.
   QVariant ScriptCall(void* instance, const QString& className, const QString& methodName,
                       const QVariantList& arguments);
+  // The manager of named scripts, made on first use with ScriptCall as its call handler.
+  TScriptManager* ScriptManager();
 
   // ---- Parts, for the dispatcher's handlers and the tests ----
   TCustomForm* MainForm() const { return FMainForm; }
@@ -148,6 +153,9 @@ class TWndLibro : public TWndBase {
   TCustomForm* FlashForm() const { return FFlashForm; }
   void SetFlashForm(TCustomForm* form) { FFlashForm = form; }
   bool Switching() const { return FSwitching; }
+  // A page turn (page buttons, keys, sections) is under way: the page it reaches is not a history entry.
+  bool Turning() const { return FTurning; }
+  void SetTurning(bool turning) { FTurning = turning; }
 
  private:
   // The contents panel's width (140 without a contents panel).
@@ -159,6 +167,7 @@ class TWndLibro : public TWndBase {
 
   TCustomForm* FMainForm;
   bool FSwitching = false;
+  bool FTurning = false;
   TWndContent* FContent = nullptr;
   TWndIndexer* FContentsPanel = nullptr;
   TWndIndexer* FExamPanel = nullptr;
@@ -170,10 +179,13 @@ class TWndLibro : public TWndBase {
   std::unique_ptr<THistoryList> FHistory;
   TCtrlButton* FBackButton = nullptr;
   TCtrlButton* FForwardButton = nullptr;
+  TCtrlButton* FPagePrevButton = nullptr;
+  TCtrlButton* FPageNextButton = nullptr;
   TWndBase* FCurrentPopup = nullptr;
   TCustomForm* FFlashForm = nullptr;
   QByteArray FClickSound;
   bool FClickSoundMissing = false;
+  std::unique_ptr<TScriptManager> FScriptManager;
   std::unique_ptr<TBookProject> FProject;
 };
 

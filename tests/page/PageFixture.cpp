@@ -15,16 +15,25 @@ struct TPageBook::TModule {
   TModuloDatos Module;
 };
 
-TPageBook::TPageBook(const QByteArray& pagesJson) : FDir(std::make_unique<QTemporaryDir>()) {
+TPageBook::TPageBook(const QByteArray& pagesJson, const QByteArray& bookJson) : FDir(std::make_unique<QTemporaryDir>()) {
   QJsonParseError parseError{};
   const QJsonDocument doc = ReadDescription(pagesJson, &parseError);
   if (!doc.isObject()) {
     FError = QStringLiteral("page description: ") + parseError.errorString();
     return;
   }
+  QJsonObject description{{QStringLiteral("pages"), doc.object()}};
+  if (!bookJson.isEmpty()) {
+    const QJsonDocument tables = QJsonDocument::fromJson(bookJson, &parseError);
+    if (!tables.isObject()) {
+      FError = QStringLiteral("book tables: ") + parseError.errorString();
+      return;
+    }
+    description.insert(QStringLiteral("book"), tables.object());
+  }
   const QString path = FDir->filePath(QStringLiteral("book.fdb"));
   try {
-    GenerateBook(QJsonObject{{QStringLiteral("pages"), doc.object()}}, FDir->path(), path, QString());
+    GenerateBook(description, FDir->path(), path, QString());
     FModule = std::make_unique<TModule>();
     TIBDatabase& db = FModule->Module.IBDatabase1;
     db.SetDatabaseName(path);

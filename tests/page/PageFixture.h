@@ -14,8 +14,9 @@ namespace testpage {
 
 class TPageBook {
  public:
-  // pagesJson: the JSON object of the description's "pages" member.
-  explicit TPageBook(const QByteArray& pagesJson);
+  // pagesJson: the JSON object of the description's "pages" member; bookJson, when given, the object of
+  // its "book" member (rows of other tables, such as scripts).
+  explicit TPageBook(const QByteArray& pagesJson, const QByteArray& bookJson = QByteArray());
   ~TPageBook();
   TPageBook(const TPageBook&) = delete;
   TPageBook& operator=(const TPageBook&) = delete;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +294,32 @@ TEST(MetafileTest, BytesThatAreNoMetafileGiveNoPicture) {
   QByteArray cut = TEmfWriter().Finish();
   EXPECT_NE(Metafile(cut.left(60)).GetLastStatus(), Ok);
   EXPECT_NE(Metafile(TEmfWriter(0, 0).Finish()).GetLastStatus(), Ok);
+}
+
+// Headers from damaged files: frames and bounds at the ends of the 32-bit range, and a device finer than
+// any real one, neither overflow nor give a picture of absurd size.
+TEST(MetafileTest, ExtremeFramesAreRefusedOrKeptInRange) {
+  const auto withHeader = [](int32_t frameLeft, int32_t frameRight, int32_t deviceX, int32_t mmX) {
+    QByteArray b = TEmfWriter().Rectangle(0, 0, 10, 10).Finish();
+    const int32_t bounds[4] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    std::memcpy(b.data() + 8, bounds, 16);
+    std::memcpy(b.data() + 24, &frameLeft, 4);
+    std::memcpy(b.data() + 32, &frameRight, 4);
+    std::memcpy(b.data() + 72, &deviceX, 4);
+    std::memcpy(b.data() + 80, &mmX, 4);
+    return b;
+  };
+  // Huge in pixels: refused.
+  EXPECT_NE(Metafile(withHeader(INT32_MIN, INT32_MAX, 960, 254)).GetLastStatus(), Ok);
+  // An empty frame falls back to bounds of the whole range: refused too.
+  EXPECT_NE(Metafile(withHeader(0, 0, 960, 254)).GetLastStatus(), Ok);
+  // A wide frame on a very fine device is a small picture whose header still fits its fields.
+  Metafile fine(withHeader(0, 100000, INT32_MAX, 1));  // a metre wide
+  ASSERT_EQ(fine.GetLastStatus(), Ok);
+  MetafileHeader header;
+  ASSERT_EQ(fine.GetMetafileHeader(&header), Ok);
+  EXPECT_EQ(header.Width, INT32_MAX);
+  EXPECT_EQ(fine.GetWidth(), 3780u);
 }
 
 }  // namespace
