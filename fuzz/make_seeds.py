@@ -244,6 +244,49 @@ for i, (cls, body) in enumerate(CONTROLS):
         put("control_paint", "c%02d-%d" % (i, j), bytes([cls]) + struct.pack("<4i", *place) + body.encode("utf-8"))
 
 
+# ASF headers: file and stream properties, a header extension with a named stream, bit rates and a
+# mutual exclusion, laid out as the format's tables give them.
+def guid(text):
+    import uuid
+    return uuid.UUID(text).bytes_le
+
+
+def asf_object(gid, body):
+    return guid(gid) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf_header(objects):
+    data = b"".join(objects)
+    return guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + struct.pack("<QIBB", 30 + len(data), len(objects), 1, 2) + data
+
+
+FILE_PROPS = asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365",
+                        bytes(16) + struct.pack("<QQQQQQIIII", 0, 0, 0, 51000000, 51000000, 3100, 2, 3200, 3200, 0))
+
+
+def stream_props(number):
+    return asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365",
+                      guid("BC19EFC0-5B4D-11CF-A8FD-00805F5C442B") + bytes(16) + struct.pack("<QIIHI", 0, 0, 0, number, 0))
+
+
+def ext_stream_props(number, max_size, name):
+    text = (name + "\0").encode("utf-16-le")
+    body = struct.pack("<QQIIIIIIIIHHQHH", 0, 0, 300000, 0, 0, 0, 0, 0, max_size, 0, number, 0, 400000, 1, 0)
+    return asf_object("14E6A5CB-C672-4332-8399-A96952065B5A", body + struct.pack("<HH", 0, len(text)) + text)
+
+
+def extension(objects):
+    data = b"".join(objects)
+    return asf_object("5FBF03B5-A92E-11CF-8EE3-00C00C205365", bytes(16) + struct.pack("<HI", 6, len(data)) + data)
+
+
+BITRATES = asf_object("7BF875CE-468D-11D1-8D82-006097C9A2B2", struct.pack("<HHIHI", 2, 1, 100000, 2, 400000))
+MUTEX = asf_object("D6E229DC-35DA-11D1-9034-00A0C90349BE",
+                   guid("D6E22A01-35DA-11D1-9034-00A0C90349BE") + struct.pack("<HHH", 2, 1, 2))
+put("asf_header", "streams", asf_header([FILE_PROPS, stream_props(1), stream_props(2), BITRATES, MUTEX]))
+put("asf_header", "named", asf_header([FILE_PROPS, stream_props(1), extension([ext_stream_props(1, 5000, "Imagen")])]))
+
+
 # Dictionaries (libFuzzer -dict=): the tags of the paragraph markup and the lines of project text.
 def dictionary(name, words):
     os.makedirs(out, exist_ok=True)
