@@ -149,6 +149,25 @@ for i, markup in enumerate(EQUATIONS):
     put("equation", "e%02d" % i, bytes([9]) + markup.encode("latin-1"))
 
 
+# Scripts: the first byte is the grammar (bit 0: C) and the mode (bit 1: a formula).
+SCRIPTS = [
+    (0, "var R: integer; i: integer;\nbegin\n  for i := 1 to 10 do R := R + i * i;\nend."),
+    (0, "function F(n: integer): integer; begin if n < 2 then Result := 1 else Result := n * F(n - 1); end;\n"
+        "var s: string; a: array[1..3, 0..1] of double;\nbegin\n  s := 'it''s ' + IntToStr(F(5)) + #13#10;\n"
+        "  a[2, 1] := Sqrt(2);\n  case Length(s) of 1..3: s := ''; else s := Copy(s, 2, 3); end;\n"
+        "  try s := s + IntToStr(1 div 0); except s := 'x'; end;\nend."),
+    (0, "uses 'Input', 'Self';\nbegin repeat Sleep(10) until false; end."),
+    (1, "int a[4];\nint f(int &x) { x++; return x * 2; }\nint R = 0;\n"
+        "for (int i = 0; i < 4; i++) { a[i] = f(R); }\nswitch (R) { case 4: R = -1; break; default: R = 0; }\n"
+        "try { R = R / 0; } catch (...) { R = 1; } finally { R += 1; }"),
+    (1, "#include \"Input\"\nstring s = \"a\\tb\\x41\";\ndo { s += s; } while (Length(s) < 100);"),
+    (2, "sin(sqrt(X*X + Y*Y)) * 2*pi / (1 + Abs(A))"),
+    (2, "0; ShowMessage('x'); R:= 0"),
+    (2, "(3 + Cos(B)) * Cos(A)"),
+]
+for i, (mode, script) in enumerate(SCRIPTS):
+    put("script", "s%02d" % i, bytes([mode]) + script.encode("utf-8"))
+
 # Metafiles: a few records of each kind, laid out as the format documentation's record tables give them.
 def emf(records, handles=8):
     body = b"".join(struct.pack("<II", t, 8 + len(p)) + p for t, p in records + [(14, struct.pack("<3I", 0, 16, 20))])
@@ -314,3 +333,11 @@ dictionary("control_paint", [t.encode("utf-8") for t in [
     "BorderWidth0=", "HorzOffset1=", "VertOffset2=", "NumCols=", "ColWidth=", "Height=", "ColSpan=", "RowSpan=",
     "Margins=", "HorzMerge=", "VertMerge=", "RowPoints=", "Size=", "Face=", "2147483647", "-2147483648",
     "2000000000", "$7FFFFFFF", "$80000000", "\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\n", ","]])
+dictionary("script", [t.encode("utf-8") for t in [
+    "begin", "end", "end.", "var ", "const ", "procedure ", "function ", "uses ", "if ", "then", "else", "case ",
+    " of ", "for ", " to ", " downto ", " do ", "while ", "repeat", "until ", "try", "except", "finally",
+    "break", "continue", "exit", "Result", "array[", "..", "] of ", "integer", "double", "string", "boolean",
+    ":=", "(", ")", "[", "]", ";", ",", "'", "''", "#13", "$FF", "div", "mod", "and", "or", "not", "xor", "shl",
+    "{", "}", "(*", "*)", "//", "#include ", "int ", "void ", "return", "switch", "default:", "{", "}", "&&",
+    "||", "!", "==", "!=", "++", "+=", "?", "\"", "catch", "/*", "*/", "0x", "Sqrt(", "Sin(", "IntToStr(",
+    "Copy(", "Length(", "Sleep(", "pi", "X", "Y", "Z", "A", "B", "R", "1e308", "9223372036854775807"]])
