@@ -7,6 +7,10 @@
 
 #include "common/ConfigFile.h"
 #include "common/SqlUtils.h"
+#include "elements/CtrlDBButton.h"
+#include "elements/CtrlDBFunc3D.h"
+#include "elements/CtrlDBLink.h"
+#include "page/BookPage.h"
 #include "page/BaseDatos.h"
 #include "page/CtrlButton.h"
 #include "page/CtrlCommon.h"
@@ -23,6 +27,11 @@
 #include "shell/WndIndexer.h"
 #include "shell/WndLibro.h"
 #include "shell/WndPanel.h"
+#include "shell/WndToolAudio.h"
+#include "shell/WndToolPopups.h"
+#include "common/ActionBase.h"
+#include "media/AudioPlayer.h"
+#include "platform/dshow/MediaDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +105,12 @@ TEST_F(ViewerTest, ItOpensOnTheFirstPageAndItsCloseButtonSavesEveryKey) {
         EXPECT_TRUE(static_cast<TFormLibroPrincipal*>(form)->HookInstalled());
         // Buttons of commands that nothing carries out yet, and those without what they need, are off.
         TWndPanel* tools = Book()->ToolPanel();
-        for (const char* name : {"BtnFind", "BtnInsert", "BtnZoom", "BtnSound", "BtnClock", "BtnHelp", "BtnMail"}) {
+        for (const char* name : {"BtnClock", "BtnHelp", "BtnMail"}) {
           if (TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name))) {
             EXPECT_FALSE(b->Enabled()) << name;
           }
         }
-        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose"}) {
+        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose", "BtnFind", "BtnInsert", "BtnZoom", "BtnSound"}) {
           TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name));
           ASSERT_NE(b, nullptr) << name;
           EXPECT_TRUE(b->Enabled()) << name;
@@ -218,6 +227,42 @@ TEST_F(ViewerTest, CtrlF12ChangesTheMailAddressThatTheCloseSaves) {
   EXPECT_EQ(mail, QStringLiteral("profesora@example.org"));
 }
 
+// The sample book's waves page in the running viewer: its label opens a script element through command 115
+// (the script sees the label as Sender), its button calls a named script through command 141, and both
+// change the page through the book window's answers (FindCtrl, Invalidate).
+TEST_F(ViewerTest, ThePagesScriptsRunThroughTheBookWindow) {
+  const auto item = [](const char* name) {
+    TPagina* page = View()->GetPagina();
+    return page != nullptr ? page->FindByName(QString::fromUtf8(name)) : nullptr;
+  };
+  const auto label = [&item](const char* name) { return dynamic_cast<TCtrlDBLabel*>(item(name)); };
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] { Book()->GoToPageByAlias(QStringLiteral("ondas"), 0); })
+      .Then([] { return ShownPage() == 304; })
+      .Do([&] {
+        auto* plot = dynamic_cast<TCtrlDBFunc3D*>(item("ondas"));
+        ASSERT_NE(plot, nullptr);
+        EXPECT_FALSE(plot->Failed()) << plot->GetErrorMessage().toStdString();  // painted with the page
+        ASSERT_NE(label("botón color"), nullptr);
+        EXPECT_TRUE(label("botón color")->RunClickAction());  // as a click on it: command 115 posted
+      })
+      .Then([&] { return label("botón color")->GetText() == u"Volver al azul"; })
+      .Do([&] {
+        EXPECT_EQ(label("titulo 304")->GetTextColor(0), 0x808000);
+        auto* button = dynamic_cast<TCtrlDBButton*>(item("botón ondas"));
+        ASSERT_NE(button, nullptr);
+        const int x = button->Left() + 60, y = button->Top() + 15;
+        EXPECT_TRUE(button->MouseDown(x, y));
+        EXPECT_TRUE(button->MouseUp(x, y));  // command 141 posted with the script's name
+      })
+      .Then([&] { return label("nota ondas")->GetText().startsWith(u"Desde el centro"); })
+      .Do([&] { EXPECT_EQ(label("nota ondas")->GetText(), QStringLiteral("Desde el centro hasta el borde hay 2 crestas.")); })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+}
+
 TEST_F(ViewerTest, BarsStandWhereTheSkinAndTheScreenPutThem) {
   struct Layout {
     QString monitor;
@@ -270,6 +315,44 @@ TEST_F(ViewerTest, BarsStandWhereTheSkinAndTheScreenPutThem) {
       })
       .Do([] { CloseByItsButton(); });
   EXPECT_EQ(script.Run(), 0);
+}
+
+// The program's window objects of a kind that are open now (pop-ups and tool bars are top-level windows).
+template <typename T>
+std::vector<T*> OpenWindows() {
+  std::vector<T*> found;
+  for (HWND h : GetTopLevelWindows()) {
+    if (GetClassNameString(h) != kWindowBaseClass || !IsWindowVisible(h)) continue;
+    if (auto* w = dynamic_cast<T*>(reinterpret_cast<TWndBase*>(GetWindowLongPtrW(h, GWLP_USERDATA)))) found.push_back(w);
+  }
+  return found;
+}
+
+TEST_F(ViewerTest, TheRainPageSoundPlaysInItsPopupAndTheSoundButtonOpensTheVolumeBar) {
+  SetAudioOutputFactory([] { return CreateNullAudioOutput(); });
+  TViewerScript script;
+  script.Then([] { return ShownPage() != 0; })
+      .Do([] { Book()->DispatchCommand(new TActionBase(Book(), 111, 403, 0)); })
+      .Then([] { return ShownPage() == 403; })
+      .Do([] { Book()->DispatchCommand(new TActionBase(Book(), 115, 1078, 0)); })
+      .Then([] { return !OpenWindows<TWndToolAudio>().empty(); })
+      .Do([] {
+        TWndToolAudio* popup = OpenWindows<TWndToolAudio>().front();
+        EXPECT_TRUE(popup->AutoClose());
+        EXPECT_EQ(popup->Player()->State(), psPlaying);
+        EXPECT_GE(popup->Width(), 144);
+        popup->Close();
+        ClickButton(Book()->ToolPanel(), QStringLiteral("BtnSound"));
+      })
+      .Then([] { return !OpenWindows<TWndToolSound>().empty(); })
+      .Do([] {
+        TWndToolSound* bar = OpenWindows<TWndToolSound>().front();
+        EXPECT_EQ(bar->ControlCount(), 3);
+        bar->Close();
+      })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  SetAudioOutputFactory({});
 }
 
 }  // namespace
