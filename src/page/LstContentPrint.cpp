@@ -133,7 +133,11 @@ void TLstContent::PrintPage(int pageNumber) {
   const double sliceHeight =
       std::min((caps.VertSize - marginY + 10) * pageHeight / caps.VertSize, double(FGeometry.BookPageHeight));
   // Margins past the paper leave a slice of nothing, and a page would go on over sheets for ever.
-  if (!(sliceWidth >= 1) || !(sliceHeight >= 1)) throw Exception(GetLanguageText(QStringLiteral("PrintMarginError")));
+  if (!(sliceWidth >= 1) || !(sliceHeight >= 1)) {
+    QString text = GetLanguageText(QStringLiteral("PrintMarginError"));
+    if (text.isEmpty()) text = QStringLiteral("The value of the margins of the page is not valid.");
+    throw Exception(text);
+  }
 
   TPagina* page = Page();
   page->SetPageSize(Trunc(sliceWidth), Trunc(sliceHeight));
