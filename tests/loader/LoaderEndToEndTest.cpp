@@ -1,6 +1,8 @@
 // The real loader beside the real viewer on the sample book: the loader starts the viewer, waits for it
 // "SleepTime" without input and ends, and the viewer runs on. The test process takes in the orphaned
-// viewer (it is a subreaper), so that it can end and reap it.
+// viewer (it is a subreaper), so that it can end and reap it, and ends whatever is left of it on any way
+// out. Both programs run with a home, runtime folder and instance of their own and no desktop session, so
+// that the test may run beside others.
 #include "LoaderSupport.h"
 #include "TestSupport.h"
 
@@ -9,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <ctime>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -42,6 +44,43 @@ bool WaitForEnd(int pid, int timeoutMs) {
   return ended;
 }
 
+// Ends and reaps every child this process has left (the viewer, once the loader has ended), however the
+// test ends.
+class TChildrenEnder {
+ public:
+  TChildrenEnder() = default;
+  TChildrenEnder(const TChildrenEnder&) = delete;
+  TChildrenEnder& operator=(const TChildrenEnder&) = delete;
+  ~TChildrenEnder() {
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile children(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/children"));
+      if (!children.open(QIODevice::ReadOnly)) continue;
+      for (const QByteArray& pid : children.readAll().split(' ')) {
+        const int n = pid.trimmed().toInt();
+        if (n > 0 && ::kill(n, SIGKILL) == 0) ::waitpid(n, nullptr, 0);
+      }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+};
+
+// When the process started, in ms of the boot clock; -1 when unknown.
+qint64 StartedAtMs(int pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  // The fields after the name (which may hold blanks), from the third on; the start time is the 22nd.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 20) return -1;
+  return fields[19].toLongLong() * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+qint64 BootClockMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // True while the process runs (ended but not reaped counts as ended).
 bool Running(int pid) {
   siginfo_t info{};
@@ -51,6 +90,7 @@ bool Running(int pid) {
 
 TEST(LoaderEndToEnd, TheLoaderStartsTheViewerWaitsAndEndsWhileTheViewerRunsOn) {
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const TChildrenEnder ender;
   testsupport::TempDir home;
   ::chmod(QFile::encodeName(home.Path()).constData(), 0700);
   const QString runtime = home.File(QStringLiteral("run"));
@@ -96,29 +136,34 @@ TEST(LoaderEndToEnd, TheLoaderStartsTheViewerWaitsAndEndsWhileTheViewerRunsOn) {
   env.insert(QStringLiteral("XDG_DATA_HOME"), home.File(QStringLiteral("data")));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  for (const char* desktop : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+    env.remove(QString::fromLatin1(desktop));
   QProcess kestrun;
   kestrun.setProcessEnvironment(env);
   kestrun.setWorkingDirectory(home.Path());
   kestrun.setProcessChannelMode(QProcess::ForwardedChannels);
-  QElapsedTimer clock;
-  clock.start();
   kestrun.start(loader, {});
   ASSERT_TRUE(kestrun.waitForStarted(10000));
 
   // The viewer is up once its instance socket exists; its lock names it.
   const bool viewerUp = WaitForFile(instance + QStringLiteral("/voziv.sock"), 120000);
   ASSERT_TRUE(kestrun.waitForFinished(60000)) << "the loader did not end";
-  const qint64 loaderRan = clock.elapsed();
+  const qint64 loaderEnded = BootClockMs();
   EXPECT_EQ(kestrun.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(kestrun.exitCode(), 0);
-  EXPECT_GE(loaderRan, 300) << "the loader ended before its wait";
-  EXPECT_LT(loaderRan, 12000) << "the loader waited for the viewer's end, or 15 s";
   ASSERT_TRUE(viewerUp) << "the viewer did not start";
 
   QFile lock(instance + QStringLiteral("/voziv.lock"));
   ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
   const int pid = QString::fromLatin1(lock.readAll()).trimmed().toInt();
   ASSERT_GT(pid, 0);
+  // The wait is timed from the viewer's start, so that a slow start of the loader under load does not
+  // count; the start time has the kernel's tick as its unit, and a coarse timer may fire a little early.
+  const qint64 viewerStarted = StartedAtMs(pid);
+  ASSERT_GE(viewerStarted, 0);
+  const qint64 waited = loaderEnded - viewerStarted;
+  EXPECT_GE(waited, 300 - 20) << "the loader ended before its wait";
+  EXPECT_LT(waited, 12000) << "the loader waited for the viewer's end, or 15 s";
   EXPECT_TRUE(Running(pid)) << "the viewer ended with the loader";
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_TRUE(WaitForEnd(pid, 60000)) << "the viewer did not end on its signal";
