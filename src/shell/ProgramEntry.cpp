@@ -14,6 +14,7 @@
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/ReaderTools.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 
@@ -94,6 +95,7 @@ void RegisterViewerUnits() {
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
   RegisterScriptCommands();
+  RegisterReaderTools();
 }
 
 namespace {

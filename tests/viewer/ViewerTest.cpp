@@ -7,6 +7,10 @@
 
 #include "common/ConfigFile.h"
 #include "common/SqlUtils.h"
+#include "elements/CtrlDBButton.h"
+#include "elements/CtrlDBFunc3D.h"
+#include "elements/CtrlDBLink.h"
+#include "page/BookPage.h"
 #include "page/BaseDatos.h"
 #include "page/CtrlButton.h"
 #include "page/CtrlCommon.h"
@@ -216,6 +220,42 @@ TEST_F(ViewerTest, CtrlF12ChangesTheMailAddressThatTheCloseSaves) {
   QString mail;
   EXPECT_TRUE(saved.ReadString(QStringLiteral("MailTo"), mail));
   EXPECT_EQ(mail, QStringLiteral("profesora@example.org"));
+}
+
+// The sample book's waves page in the running viewer: its label opens a script element through command 115
+// (the script sees the label as Sender), its button calls a named script through command 141, and both
+// change the page through the book window's answers (FindCtrl, Invalidate).
+TEST_F(ViewerTest, ThePagesScriptsRunThroughTheBookWindow) {
+  const auto item = [](const char* name) {
+    TPagina* page = View()->GetPagina();
+    return page != nullptr ? page->FindByName(QString::fromUtf8(name)) : nullptr;
+  };
+  const auto label = [&item](const char* name) { return dynamic_cast<TCtrlDBLabel*>(item(name)); };
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] { Book()->GoToPageByAlias(QStringLiteral("ondas"), 0); })
+      .Then([] { return ShownPage() == 304; })
+      .Do([&] {
+        auto* plot = dynamic_cast<TCtrlDBFunc3D*>(item("ondas"));
+        ASSERT_NE(plot, nullptr);
+        EXPECT_FALSE(plot->Failed()) << plot->GetErrorMessage().toStdString();  // painted with the page
+        ASSERT_NE(label("botón color"), nullptr);
+        EXPECT_TRUE(label("botón color")->RunClickAction());  // as a click on it: command 115 posted
+      })
+      .Then([&] { return label("botón color")->GetText() == u"Volver al azul"; })
+      .Do([&] {
+        EXPECT_EQ(label("titulo 304")->GetTextColor(0), 0x808000);
+        auto* button = dynamic_cast<TCtrlDBButton*>(item("botón ondas"));
+        ASSERT_NE(button, nullptr);
+        const int x = button->Left() + 60, y = button->Top() + 15;
+        EXPECT_TRUE(button->MouseDown(x, y));
+        EXPECT_TRUE(button->MouseUp(x, y));  // command 141 posted with the script's name
+      })
+      .Then([&] { return label("nota ondas")->GetText().startsWith(u"Desde el centro"); })
+      .Do([&] { EXPECT_EQ(label("nota ondas")->GetText(), QStringLiteral("Desde el centro hasta el borde hay 2 crestas.")); })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
 }
 
 TEST_F(ViewerTest, BarsStandWhereTheSkinAndTheScreenPutThem) {

@@ -166,7 +166,6 @@ class TRun {
  private:
   int64_t Elapsed();
 
-  TfsScript* FPrevious;
   TfsClock* FClock;
   int64_t FStart;
   int64_t FPaused = 0;

@@ -558,7 +558,6 @@ size_t StackBudget(char* here) {
 
 TRun::TRun(TfsScript& script, bool timed)
     : Script(script),
-      FPrevious(nullptr),
       FClock(script.Clock()),
       FStart(timed ? FClock->NowMs() : 0),
       FStepLimit(script.Limits.Steps),
