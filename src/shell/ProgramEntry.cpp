@@ -13,6 +13,7 @@
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/MovieDialogs.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 
@@ -91,6 +92,7 @@ void RegisterViewerUnits() {
   RegisterElementClasses();
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
+  RegisterMovieUnits();
   RegisterScriptCommands();
 }
 
