@@ -879,9 +879,14 @@ void TMovieWindow::StateChanged(int state) {
       if (FSecondPlayer) FSecondPlayer->PauseToggle();
       break;
     case vsEnded:
-      if (FLoopPlay) Replay();
-      else MediaEnded();
-      return;
+      if (!FLoopPlay) {
+        MediaEnded();
+        return;
+      }
+      // Both films run again from the start; the state stays ended, so the buttons show no playback
+      // until Play (which runs the graph again) makes the state playing.
+      Replay();
+      break;
     default: break;
   }
   UpdateControlStates();
