@@ -149,6 +149,25 @@ for i, markup in enumerate(EQUATIONS):
     put("equation", "e%02d" % i, bytes([9]) + markup.encode("latin-1"))
 
 
+# Scripts: the first byte is the grammar (bit 0: C) and the mode (bit 1: a formula).
+SCRIPTS = [
+    (0, "var R: integer; i: integer;\nbegin\n  for i := 1 to 10 do R := R + i * i;\nend."),
+    (0, "function F(n: integer): integer; begin if n < 2 then Result := 1 else Result := n * F(n - 1); end;\n"
+        "var s: string; a: array[1..3, 0..1] of double;\nbegin\n  s := 'it''s ' + IntToStr(F(5)) + #13#10;\n"
+        "  a[2, 1] := Sqrt(2);\n  case Length(s) of 1..3: s := ''; else s := Copy(s, 2, 3); end;\n"
+        "  try s := s + IntToStr(1 div 0); except s := 'x'; end;\nend."),
+    (0, "uses 'Input', 'Self';\nbegin repeat Sleep(10) until false; end."),
+    (1, "int a[4];\nint f(int &x) { x++; return x * 2; }\nint R = 0;\n"
+        "for (int i = 0; i < 4; i++) { a[i] = f(R); }\nswitch (R) { case 4: R = -1; break; default: R = 0; }\n"
+        "try { R = R / 0; } catch (...) { R = 1; } finally { R += 1; }"),
+    (1, "#include \"Input\"\nstring s = \"a\\tb\\x41\";\ndo { s += s; } while (Length(s) < 100);"),
+    (2, "sin(sqrt(X*X + Y*Y)) * 2*pi / (1 + Abs(A))"),
+    (2, "0; ShowMessage('x'); R:= 0"),
+    (2, "(3 + Cos(B)) * Cos(A)"),
+]
+for i, (mode, script) in enumerate(SCRIPTS):
+    put("script", "s%02d" % i, bytes([mode]) + script.encode("utf-8"))
+
 # Metafiles: a few records of each kind, laid out as the format documentation's record tables give them.
 def emf(records, handles=8):
     body = b"".join(struct.pack("<II", t, 8 + len(p)) + p for t, p in records + [(14, struct.pack("<3I", 0, 16, 20))])
@@ -244,6 +263,49 @@ for i, (cls, body) in enumerate(CONTROLS):
         put("control_paint", "c%02d-%d" % (i, j), bytes([cls]) + struct.pack("<4i", *place) + body.encode("utf-8"))
 
 
+# ASF headers: file and stream properties, a header extension with a named stream, bit rates and a
+# mutual exclusion, laid out as the format's tables give them.
+def guid(text):
+    import uuid
+    return uuid.UUID(text).bytes_le
+
+
+def asf_object(gid, body):
+    return guid(gid) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf_header(objects):
+    data = b"".join(objects)
+    return guid("75B22630-668E-11CF-A6D9-00AA0062CE6C") + struct.pack("<QIBB", 30 + len(data), len(objects), 1, 2) + data
+
+
+FILE_PROPS = asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365",
+                        bytes(16) + struct.pack("<QQQQQQIIII", 0, 0, 0, 51000000, 51000000, 3100, 2, 3200, 3200, 0))
+
+
+def stream_props(number):
+    return asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365",
+                      guid("BC19EFC0-5B4D-11CF-A8FD-00805F5C442B") + bytes(16) + struct.pack("<QIIHI", 0, 0, 0, number, 0))
+
+
+def ext_stream_props(number, max_size, name):
+    text = (name + "\0").encode("utf-16-le")
+    body = struct.pack("<QQIIIIIIIIHHQHH", 0, 0, 300000, 0, 0, 0, 0, 0, max_size, 0, number, 0, 400000, 1, 0)
+    return asf_object("14E6A5CB-C672-4332-8399-A96952065B5A", body + struct.pack("<HH", 0, len(text)) + text)
+
+
+def extension(objects):
+    data = b"".join(objects)
+    return asf_object("5FBF03B5-A92E-11CF-8EE3-00C00C205365", bytes(16) + struct.pack("<HI", 6, len(data)) + data)
+
+
+BITRATES = asf_object("7BF875CE-468D-11D1-8D82-006097C9A2B2", struct.pack("<HHIHI", 2, 1, 100000, 2, 400000))
+MUTEX = asf_object("D6E229DC-35DA-11D1-9034-00A0C90349BE",
+                   guid("D6E22A01-35DA-11D1-9034-00A0C90349BE") + struct.pack("<HHH", 2, 1, 2))
+put("asf_header", "streams", asf_header([FILE_PROPS, stream_props(1), stream_props(2), BITRATES, MUTEX]))
+put("asf_header", "named", asf_header([FILE_PROPS, stream_props(1), extension([ext_stream_props(1, 5000, "Imagen")])]))
+
+
 # Dictionaries (libFuzzer -dict=): the tags of the paragraph markup and the lines of project text.
 def dictionary(name, words):
     os.makedirs(out, exist_ok=True)
@@ -271,3 +333,11 @@ dictionary("control_paint", [t.encode("utf-8") for t in [
     "BorderWidth0=", "HorzOffset1=", "VertOffset2=", "NumCols=", "ColWidth=", "Height=", "ColSpan=", "RowSpan=",
     "Margins=", "HorzMerge=", "VertMerge=", "RowPoints=", "Size=", "Face=", "2147483647", "-2147483648",
     "2000000000", "$7FFFFFFF", "$80000000", "\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\n", ","]])
+dictionary("script", [t.encode("utf-8") for t in [
+    "begin", "end", "end.", "var ", "const ", "procedure ", "function ", "uses ", "if ", "then", "else", "case ",
+    " of ", "for ", " to ", " downto ", " do ", "while ", "repeat", "until ", "try", "except", "finally",
+    "break", "continue", "exit", "Result", "array[", "..", "] of ", "integer", "double", "string", "boolean",
+    ":=", "(", ")", "[", "]", ";", ",", "'", "''", "#13", "$FF", "div", "mod", "and", "or", "not", "xor", "shl",
+    "{", "}", "(*", "*)", "//", "#include ", "int ", "void ", "return", "switch", "default:", "{", "}", "&&",
+    "||", "!", "==", "!=", "++", "+=", "?", "\"", "catch", "/*", "*/", "0x", "Sqrt(", "Sin(", "IntToStr(",
+    "Copy(", "Length(", "Sleep(", "pi", "X", "Y", "Z", "A", "B", "R", "1e308", "9223372036854775807"]])

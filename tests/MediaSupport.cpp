@@ -39,6 +39,19 @@ QStringList ClipArguments(TClip clip) {
     case TClip::Mpeg1Video640:
       return QStringList{"-f", "lavfi", "-i", "testsrc2=s=640x480:r=25:d=10", "-c:v", "mpeg1video", "-q:v", "4",
                          "-g", "12", "-an", "-f", "mpeg"};
+    // The pictures start at 0 (the sound's encoder delay puts its first packet before it); every
+    // picture changes, so the scene detection must not make each one a key frame.
+    case TClip::Wmv:
+      return picture + tone + QStringList{"-c:v", "wmv2", "-q:v", "2", "-g", "12", "-sc_threshold", "1000000000",
+                                          "-c:a", "wmav2", "-avoid_negative_ts", "disabled"};
+    case TClip::Wma: return tone + QStringList{"-c:a", "wmav1", "-avoid_negative_ts", "disabled"};
+    case TClip::Wmv1:
+      return picture + tone + QStringList{"-c:v", "wmv1", "-q:v", "2", "-g", "12", "-sc_threshold", "1000000000",
+                                          "-c:a", "wmav1", "-avoid_negative_ts", "disabled"};
+    case TClip::WmvTwoRates:
+      return picture + tone + QStringList{"-map", "0:v", "-map", "0:v", "-map", "1:a", "-c:v", "wmv2", "-b:v:0", "100k",
+                                          "-b:v:1", "400k", "-g", "12", "-sc_threshold", "1000000000", "-c:a", "wmav2",
+                                          "-avoid_negative_ts", "disabled", "-f", "asf"};
   }
   return {};
 }
@@ -65,6 +78,10 @@ QString ClipExtension(TClip clip) {
     case TClip::Flv: return ".flv";
     case TClip::Mpeg1Video640: return ".mpg";
     case TClip::HourWav: return ".wav";
+    case TClip::Wmv: return ".wmv";
+    case TClip::Wma: return ".wma";
+    case TClip::Wmv1: return ".wmv";
+    case TClip::WmvTwoRates: return ".asf";
   }
   return {};
 }
@@ -93,6 +110,66 @@ int64_t ProbeDuration(const QString& path) {
   bool ok = false;
   const double seconds = QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble(&ok);
   return ok ? static_cast<int64_t>(seconds * 10000000.0 + 0.5) : -1;
+}
+
+namespace {
+
+// A decimal number of seconds as ffprobe prints it, in 100 ns, without rounding through a float.
+bool ParseSeconds(const QString& text, int64_t* time) {
+  const QString value = text.trimmed();
+  const bool negative = value.startsWith(u'-');
+  const QStringList parts = (negative ? value.mid(1) : value).split(u'.');
+  bool ok = false;
+  const int64_t whole = parts.value(0).toLongLong(&ok);
+  if (!ok || parts.size() > 2) return false;
+  QString fraction = parts.value(1).left(7);
+  while (fraction.size() < 7) fraction += u'0';
+  const int64_t part = fraction.toLongLong(&ok);
+  if (!ok) return false;
+  *time = (whole * 10000000 + part) * (negative ? -1 : 1);
+  return true;
+}
+
+}  // namespace
+
+int ShownLevel(IUnknown* graph) {
+  IBasicVideo* video = nullptr;
+  if (graph == nullptr || FAILED(graph->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&video)))) return -1;
+  LONG size = 0;
+  std::vector<LONG> buffer;
+  int level = -1;
+  if (SUCCEEDED(video->GetCurrentImage(&size, nullptr)) && size > 0) {
+    buffer.resize(static_cast<size_t>(size + 3) / 4);
+    if (video->GetCurrentImage(&size, buffer.data()) == S_OK) {
+      const auto* header = reinterpret_cast<const VIDEO_BITMAPINFOHEADER*>(buffer.data());
+      const auto* pixels = reinterpret_cast<const uint8_t*>(buffer.data()) + sizeof(VIDEO_BITMAPINFOHEADER);
+      const size_t at = (static_cast<size_t>(header->biHeight / 2) * header->biWidth + header->biWidth / 2) * 4;
+      level = pixels[at + 1];
+    }
+  }
+  video->Release();
+  return level;
+}
+
+std::vector<TProbePacket> ProbePackets(const QString& path) {
+  QProcess ffprobe;
+  ffprobe.start("ffprobe", QStringList{"-v", "error", "-show_entries", "packet=stream_index,pts_time,duration_time,flags",
+                                       "-of", "compact=p=0:nk=0", path});
+  if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0) return {};
+  std::vector<TProbePacket> packets;
+  for (const QString& line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    TProbePacket packet;
+    for (const QString& field : line.split(u'|')) {
+      const QString key = field.section(u'=', 0, 0);
+      const QString value = field.section(u'=', 1);
+      if (key == "stream_index") packet.stream = value.toInt();
+      if (key == "pts_time") ParseSeconds(value, &packet.time);
+      if (key == "duration_time" && value != "N/A") ParseSeconds(value, &packet.duration);
+      if (key == "flags") packet.key = value.startsWith(u'K');
+    }
+    packets.push_back(packet);
+  }
+  return packets;
 }
 
 }  // namespace testsupport

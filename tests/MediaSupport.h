@@ -1,15 +1,21 @@
 // Media clips for the media tests, written by ffmpeg at test time into a folder of the test program's run:
 // a 1 kHz tone and a counting picture (frame n a flat grey of level 4n, 25 frames a second, a key frame
 // every 12 frames), two seconds long; the sound is PCM in WAVE and AVI, MP3 in MP3, MP2 in MPEG program
-// streams and ADPCM in FLV. ffprobe gives the values the tests expect.
+// streams and ADPCM in FLV; the ASF clips hold WMV2 with WMA2, WMA1 alone, WMV1 with WMA1, and the picture
+// twice (at 100 and 400 kbit/s) with WMA2. ffprobe gives the values the tests expect.
 #pragma once
 
+#include "platform/dshow/DShow.h"
+
 #include <QString>
+
+#include <cstdint>
+#include <vector>
 
 namespace testsupport {
 
 // HourWav is 3601 s of 8 kHz 8-bit silence.
-enum class TClip { Wav, Mp3, Mpeg, Avi, Flv, Mpeg1Video640, HourWav };
+enum class TClip { Wav, Mp3, Mpeg, Avi, Flv, Mpeg1Video640, HourWav, Wmv, Wma, Wmv1, WmvTwoRates };
 
 // The path of the clip, written on first use; empty (and a test failure) when ffmpeg cannot write it.
 QString MediaClip(TClip clip);
@@ -17,6 +23,17 @@ QString MediaClip(TClip clip);
 QString ClipExtension(TClip clip);
 // ffprobe's duration of the file's container, in 100 ns units; -1 when it cannot tell.
 int64_t ProbeDuration(const QString& path);
+// One packet of ffprobe's list: its stream's index, its time and duration in 100 ns, its key-frame flag.
+struct TProbePacket {
+  int stream = 0;
+  int64_t time = 0;
+  int64_t duration = 0;
+  bool key = false;
+};
+// ffprobe's packets of the file in file order; empty when it cannot tell.
+std::vector<TProbePacket> ProbePackets(const QString& path);
+// The grey level (its green) at the centre of the picture the graph's video shows now; -1 without one.
+int ShownLevel(IUnknown* graph);
 // The level a picture of frame n has.
 inline int FrameLevel(int n) { return 4 * n; }
 

@@ -73,6 +73,15 @@ int TListObject::Add(TBaseObject* item) {
   return FCount++;
 }
 
+int TListObject::AddNew(std::unique_ptr<TBaseObject> item) {
+  if (!item) return -1;
+  if (FCount == Capacity()) SetCapacity(Capacity() + std::max(FDelta, FCount / 2));
+  TBaseObject* raw = item.release();  // NOLINT: the list owns it now
+  FItems[static_cast<size_t>(FCount)] = raw;
+  if (raw->FList == nullptr) raw->FList = this;
+  return FCount++;
+}
+
 int TListObject::Add(std::unique_ptr<TBaseObject> item) {
   const int index = Add(item.get());
   if (index >= 0) item.release();  // NOLINT: the list owns it now

@@ -123,6 +123,9 @@ class TListObject : public TBaseObject {
   int Add(TBaseObject* item);
   // Appends an object the caller gives up. Returns the index, or -1 for null.
   int Add(std::unique_ptr<TBaseObject> item);
+  // Appends a new object the caller gives up, without looking for it in the list first (a new object
+  // cannot be there): the way to fill a long list. Returns the index, or -1 for null.
+  int AddNew(std::unique_ptr<TBaseObject> item);
   // Takes the item at the index out of the list (freeing it when free is true); out of range is ignored.
   void Delete(int index, bool free);
   // Delete at the item's index; an item that is not in the list changes nothing.

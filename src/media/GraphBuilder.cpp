@@ -247,11 +247,17 @@ IPin* GetFilterPin(IBaseFilter* filter, int index) {
 }
 
 void FreeDecoderLibraries() {
-  for (TDecoderLibrary* library : {&MpegLibrary, &AsfLibrary}) {
-    if (library->handle != nullptr) FreeLibraryHandle(library->handle);
-    *library = TDecoderLibrary();
-  }
-  QarvCreateDecoderProc = CreateVideoDecoderProc = CreateAudioDecoderProc = nullptr;
+  if (MpegLibrary.handle != nullptr) FreeLibraryHandle(MpegLibrary.handle);
+  MpegLibrary = TDecoderLibrary();
+  CreateVideoDecoderProc = CreateAudioDecoderProc = nullptr;
+  // The ASF decoder library stays while a filter or a lock of it lives, when it can tell.
+  using TCanUnloadNow = HRESULT (*)();
+  const auto canUnload = reinterpret_cast<TCanUnloadNow>(
+      AsfLibrary.handle != nullptr ? GetLibraryProc(AsfLibrary.handle, "DllCanUnloadNow") : nullptr);
+  if (canUnload != nullptr && canUnload() != S_OK) return;
+  if (AsfLibrary.handle != nullptr) FreeLibraryHandle(AsfLibrary.handle);
+  AsfLibrary = TDecoderLibrary();
+  QarvCreateDecoderProc = nullptr;
 }
 
 void SetDecoderLibraryFolder(const QString& folder) { LibraryFolder = folder; }

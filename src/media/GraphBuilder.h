@@ -87,7 +87,8 @@ HRESULT AddAsfDecoderFilter(IFilterGraph* graph);
 HRESULT AddMpegDecoderFilters(IFilterGraph* graph);
 // The filter's pin at the index (from 0), with one reference, or null.
 IPin* GetFilterPin(IBaseFilter* filter, int index);
-// Frees both decoder libraries when they were loaded; the next use tries them again.
+// Frees both decoder libraries when they were loaded; the next use tries them again. The ASF decoder
+// library stays loaded (and tried) while its DllCanUnloadNow says that a filter or a lock of it lives.
 void FreeDecoderLibraries();
 // The folder the decoder libraries are looked for in: the program folder unless a test set another.
 void SetDecoderLibraryFolder(const QString& folder);

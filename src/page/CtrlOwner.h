@@ -44,4 +44,6 @@ class TCtrlOwnerWindow {
   // ran. A window without timers never calls back.
   virtual void StartControlTimer(unsigned intervalMs, TCtrlTimerProc callback, void* data) {}
   virtual bool StopControlTimer() { return false; }
+  // Repaints the whole window (later, from the message loop); a window without a picture does nothing.
+  virtual void InvalidateWindow() {}
 };

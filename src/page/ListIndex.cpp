@@ -7,17 +7,54 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QHash>
+
 #include <cmath>
 
 using namespace Gdiplus;
 
 namespace {
 
+// Widths measured before, by everything a width depends on: the font's face, size, style and unit, the
+// graphics' resolution, unit and scale, and the text. Index panels measure the same captions again each
+// time they rebuild their rows (the dictionary on every keystroke); text layout is what costs. Only short
+// texts are kept, and the cache starts afresh when it is full.
+constexpr qsizetype kWidthCacheTextLength = 128;
+constexpr qsizetype kWidthCacheSize = 16384;
+
+struct TWidthKey {
+  QString Face;
+  REAL Size;
+  int Style;
+  int Unit;
+  REAL Dpi;
+  int PageUnit;
+  REAL PageScale;
+  QString Text;
+  bool operator==(const TWidthKey&) const = default;
+};
+
+size_t qHash(const TWidthKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.Face, k.Size, k.Style, k.Unit, k.Dpi, k.PageUnit, k.PageScale, k.Text);
+}
+
 // The width of a text with the font, no format and an empty layout rectangle; 0 without a font.
 REAL TextWidth(Graphics* g, const QString& text, const Font* font) {
   if (g == nullptr || font == nullptr || text.isEmpty()) return 0;
+  static QHash<TWidthKey, REAL> cache;  // user-interface thread only, as every drawing
+  const bool cached = text.size() <= kWidthCacheTextLength;
+  TWidthKey key;
+  if (cached) {
+    key = TWidthKey{font->Family().GetFamilyName(), font->GetSize(), font->GetStyle(), int(font->GetUnit()),
+                    g->GetDpiX(), int(g->GetPageUnit()), g->GetPageScale(), text};
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return it.value();
+  }
   RectF box;
   g->MeasureString(text, int(text.size()), font, RectF(0, 0, 0, 0), nullptr, &box);
+  if (cached) {
+    if (cache.size() >= kWidthCacheSize) cache.clear();
+    cache.insert(key, box.Width);
+  }
   return box.Width;
 }
 
@@ -160,11 +197,11 @@ void BuildDictionaryIndexRows(const TStringList& words, TListObject& rows) {
     if (!letter.isEmpty() && letter != previous) {
       auto header = std::make_unique<TIndexLetter>();
       header->SetRow(0, 0, letter, QString());
-      rows.Add(std::move(header));
+      rows.AddNew(std::move(header));
       previous = letter;
     }
     auto row = std::make_unique<TIndexRow>();
     row->SetRow(static_cast<int32_t>(reinterpret_cast<intptr_t>(words.GetObject(i))), 1, word, QString());
-    rows.Add(std::move(row));
+    rows.AddNew(std::move(row));
   }
 }

@@ -9,6 +9,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/win32/MessageBox.h"
 #include "shell/BookSettings.h"
+#include "shell/WndDialog.h"
 #include "shell/WndLibro.h"
 
 #include <QFileInfo>
@@ -92,6 +93,9 @@ void TFormLibroPrincipal::FormShow() {
     AcquireLanguageAndStyles(FImagePackagePath, FInterfaceLanguage);
     FStylesAcquired = true;
     if (SkinPackage == nullptr) throw Exception(LoadResString(32883));
+    FPreviousBox = GetMessageBoxProc();
+    FBoxInstalled = true;
+    SetMessageBoxProc(&ShowSkinnedMessageBox);
     if (DatabasesConnected()) {
       if (MainFormServices().StartWebDelivery) MainFormServices().StartWebDelivery();
       auto* book = new TWndLibro(this);  // freed by FormClose
@@ -125,7 +129,10 @@ void TFormLibroPrincipal::TakeDown() {
   for (TCustomForm* form : forms) delete form;
   if (ModuloDatos() != nullptr) ModuloDatos()->Disconnect();
   if (MainFormServices().StopWebDelivery) MainFormServices().StopWebDelivery();
-  SetMessageBoxProc(nullptr);
+  if (FBoxInstalled) {
+    FBoxInstalled = false;
+    SetMessageBoxProc(FPreviousBox);
+  }
   if (FStylesAcquired) {
     FStylesAcquired = false;
     ReleaseLanguageAndStyles();

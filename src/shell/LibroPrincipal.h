@@ -49,6 +49,9 @@ class TFormLibroPrincipal : public TForm {
   int FInterfaceLanguage = 0;
   bool FHookInstalled = false;
   bool FStylesAcquired = false;
+  // The message-box routine that the skinned box replaced while the form was shown.
+  bool FBoxInstalled = false;
+  int (*FPreviousBox)(HWND, const QString&, const QString&, UINT) = nullptr;
   bool FTakenDown = false;
 };
 

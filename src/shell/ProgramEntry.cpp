@@ -12,6 +12,7 @@
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
+#include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/MovieDialogs.h"
 #include "shell/ScriptManager.h"
@@ -88,6 +89,7 @@ void InstallCloseOnSignals() {
 }
 
 void RegisterViewerUnits() {
+  InstallLanguageAndStylesMakers();
   RegisterPageClasses();
   RegisterElementClasses();
   RegisterBookWindowCommands();

@@ -209,6 +209,7 @@ class TWndBase : public TBaseObject, public TCtrlOwnerWindow {
   void DispatchControlAction(TActionBase* action) override;
   void StartControlTimer(unsigned intervalMs, TCtrlTimerProc callback, void* data) override;
   bool StopControlTimer() override;
+  void InvalidateWindow() override { Invalidate(false); }
 
   // The window procedure of the class: binds the object given at creation and forwards to WndProc.
   static LRESULT ClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -18,12 +18,17 @@
 #include "platform/rtl/Classes.h"
 #include "platform/shell/Shell.h"
 #include "platform/vcl/Forms.h"
+#include "platform/winmm/PlaySound.h"
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
 #include "shell/ElementOpeners.h"
 #include "shell/History.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndContent.h"
+#include "shell/WndIdxAnimac.h"
+#include "shell/WndIdxDiccion.h"
+#include "shell/WndIdxExamen.h"
+#include "shell/WndIdxMateria.h"
 #include "shell/WndPanel.h"
 
 #include <QFile>
@@ -46,6 +51,8 @@ std::map<int, TElementButtonOpener>& ButtonOpeners() {
   static std::map<int, TElementButtonOpener> openers;
   return openers;
 }
+
+QString LanguageText(const QString& key) { return LanguageTable != nullptr ? LanguageTable->GetText(key) : QString(); }
 
 // The text whose address a record's parameter carries (aliases, script names), or empty.
 QString ParamText(const TActionBase* action) {
@@ -121,12 +128,37 @@ void TWndLibro::Start() {
   FToolPanel->SetParent(this);
   FToolPanel->SetAlign(sideOfTools);
 
+  // The index panels at the other side; the contents panel is wider on a wide screen.
+  const TBookSettings& s = BookSettings();
+  const int panelWidth = FMainForm != nullptr && FMainForm->ClientWidth() > 1024 ? 380 : 254;
+  const uint8_t sideOfPanels = rightToLeft ? alRight : alLeft;
+  auto panel = [&](TWndIndexer* p, bool visible) {
+    p->SetParent(this);
+    p->SetAlign(sideOfPanels);
+    p->SetWidth(panelWidth);
+    p->SetVisible(visible);
+    return p;
+  };
+  FContentsPanel = panel(new TWndIdxMateria, !s.HideContent);
+  if (s.ShowElements) FMediaPanel = panel(new TWndIdxAnimac, false);
+  if (s.ShowAutoEval) FExamPanel = panel(new TWndIdxExamen, false);
+  if (s.ShowDictionary) FDictionaryPanel = panel(new TWndIdxDiccion, false);
+
   FContent->SetParent(this);
   FContent->SetAlign(alClient);
   pageView->LoadLanguage();
+  if (auto* media = dynamic_cast<TWndIdxAnimac*>(FMediaPanel)) {
+    media->MovieCaption = LanguageText(QStringLiteral("IndexMovie"));
+    media->FlashCaption = LanguageText(QStringLiteral("IndexFlash"));
+    media->WebFileCaption = LanguageText(QStringLiteral("IndexWebFile"));
+  }
 
   AlignWindows();
   BuildBars();
+  // The content selection form ("SelectContent") comes with the printing forms; until then the contents
+  // panel loads its rows as without it.
+  for (TWndIndexer* p : {FContentsPanel, FExamPanel, FDictionaryPanel, FMediaPanel})
+    if (p != nullptr) p->Reload(-1);
   UpdateHistoryButtons();
 }
 
@@ -218,6 +250,7 @@ void TWndLibro::BuildMainBar() {
   if (FDictionaryPanel != nullptr) AddSkinButton(FMainBar, QStringLiteral("BtnBookDiction"), true);
   if (FExamPanel != nullptr) AddSkinButton(FMainBar, QStringLiteral("BtnBookAutoEva"), true);
   FBackButton = FForwardButton = nullptr;
+  FPagePrevButton = FPageNextButton = nullptr;
   if (s.ShowHistory) {
     FBackButton = AddSkinButton(FMainBar, QStringLiteral("BtnHistPrev"), true);
     FForwardButton = AddSkinButton(FMainBar, QStringLiteral("BtnHistNext"), true);
@@ -226,6 +259,8 @@ void TWndLibro::BuildMainBar() {
   // The page buttons in their own panel, 10 pixels from the bar's right end, centred on the backing panel.
   TCtrlButton* prev = AddSkinButton(FMainBar, QStringLiteral("BtnPagePrev"), true);
   TCtrlButton* next = AddSkinButton(FMainBar, QStringLiteral("BtnPageNext"), true);
+  FPagePrevButton = prev;
+  FPageNextButton = next;
   if (prev != nullptr && next != nullptr) {
     constexpr int border = 4;
     auto* frame = new TCtrlPanel;
@@ -251,13 +286,21 @@ void TWndLibro::BuildMainBar() {
   }
 }
 
-int TWndLibro::ContentsPanelWidth() const { return 140; }
+int TWndLibro::ContentsPanelWidth() const { return FContentsPanel != nullptr ? FContentsPanel->Width() : 140; }
 
 void TWndLibro::BuildBars() {
   if (FMainBar == nullptr || FToolPanel == nullptr) return;
   FMainBar->ClearControls();
   FToolPanel->ClearControls();
   FNavigator = nullptr;
+  // The content window reports every page it shows (command 123), which the contents panel follows.
+  if (FContent != nullptr) FContent->SetReportPages(true);
+  if (StyleList != nullptr) {
+    if (FContentsPanel != nullptr) FContentsPanel->ApplyStyle(StyleList->MainIndex.get());
+    if (FMediaPanel != nullptr) FMediaPanel->ApplyStyle(StyleList->MediaIndex.get());
+    if (FExamPanel != nullptr) FExamPanel->ApplyStyle(StyleList->AutoEvaIndex.get());
+    if (FDictionaryPanel != nullptr) FDictionaryPanel->ApplyStyle(StyleList->DictionIndex.get());
+  }
   // The exam-result plug-in takes over the exam button's command.
   if (BookSettings().ExamResult && StyleList != nullptr && StyleList->BookMainPanel->BtnBookAutoEva)
     StyleList->BookMainPanel->BtnBookAutoEva->Action = cmdExamResult;
@@ -269,6 +312,7 @@ void TWndLibro::BuildBars() {
   Invalidate(false);
   if (GetBiDiMode() == 1) {
     if (FBackButton != nullptr && FForwardButton != nullptr) FBackButton->SwapImage(FForwardButton);
+    if (FPagePrevButton != nullptr && FPageNextButton != nullptr) FPagePrevButton->SwapImage(FPageNextButton);
     FMainBar->FlipControls();
   }
 }
@@ -327,7 +371,7 @@ void TWndLibro::PlayClick() {
     }
     FClickSound = file.readAll();
   }
-  // FIXME: played once the sound layer (src/platform/winmm) has the platform's PlaySound from memory.
+  PlaySoundW(FClickSound.constData(), static_cast<size_t>(FClickSound.size()), SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
 }
 
 void TWndLibro::UpdateHistoryButtons() {
@@ -351,16 +395,30 @@ int TWndLibro::GoToPageByAlias(const QString& alias, int scrollY) {
 }
 
 void TWndLibro::ShowFirstPage() {
+  if (FContentsPanel != nullptr) DispatchCommand(new TActionBase(this, cmdGotoPage, FContentsPanel->GetFirstCode(), 0));
   RefreshNavigator();
 }
 
-void TWndLibro::GoHome() {}
+void TWndLibro::GoHome() {
+  if (FContentsPanel != nullptr) DispatchCommand(new TActionBase(this, cmdGotoPage, FContentsPanel->GetStartCode(), 0));
+  RefreshNavigator();
+}
 
 void TWndLibro::RefreshNavigator() {
   if (FMainBar != nullptr) FMainBar->Invalidate(false);
 }
 
-void TWndLibro::ToggleIndexPanel(TWndIndexer*) { AlignWindows(); }
+void TWndLibro::ToggleIndexPanel(TWndIndexer* panel) {
+  if (panel == nullptr) return;
+  if (panel->Visible()) {
+    panel->SetVisible(false);
+  } else {
+    for (TWndIndexer* other : {FContentsPanel, FExamPanel, FDictionaryPanel, FMediaPanel})
+      if (other != nullptr && other != panel) other->SetVisible(false);
+    panel->SetVisible(true);
+  }
+  AlignWindows();
+}
 
 bool TWndLibro::OpenElement(TActionBase* action) {
   const int code = static_cast<int>(std::llabs(static_cast<long long>(action->Param)));
@@ -423,6 +481,18 @@ QVariant TWndLibro::ScriptCall(void*, const QString&, const QString& methodName,
   return QVariant();
 }
 
+void TWndLibro::PageShown(TActionBase* action) {
+  if (FSwitching) return;
+  FSwitching = true;
+  struct TClear {
+    bool& flag;
+    ~TClear() { flag = false; }
+  } clear{FSwitching};
+  for (TWndBase* w : std::initializer_list<TWndBase*>{FContentsPanel, FMainBar, FToolPanel})
+    if (w != nullptr) w->HandleCommand(action);
+  RefreshNavigator();
+}
+
 TScriptManager* TWndLibro::ScriptManager() {
   if (!FScriptManager) {
     FScriptManager = std::make_unique<TScriptManager>();
@@ -453,8 +523,8 @@ namespace {
 void GotoPageCommand(TWndLibro& book, TActionBase* action) {
   const int code = static_cast<int>(action->Param);
   book.GoToPage(code, action->Value);
-  // A code that names no page (no contents read) leaves the history as it is.
-  if (code >= 1) book.History()->Push(new THistoryItem(code, 0));
+  // A code that names no page (no contents read) leaves the history as it is, and so does a page turn.
+  if (code >= 1 && !book.Turning()) book.History()->Push(new THistoryItem(code, 0));
   book.UpdateHistoryButtons();
 }
 
@@ -476,7 +546,50 @@ void ZoomBy(TWndLibro& book, float delta) {
 
 }  // namespace
 
+// A page turn goes through the contents panel, which asks for the page with command 111; a turn is not a
+// step of the reader's own navigation, so it leaves the history as it is.
+void TurnPage(TWndLibro& book, void (TWndIndexer::*step)()) {
+  book.PlayClick();
+  if (TWndIndexer* contents = book.ContentsPanel()) {
+    book.SetTurning(true);
+    struct TDone {
+      TWndLibro& book;
+      ~TDone() { book.SetTurning(false); }
+    } done{book};
+    (contents->*step)();
+  }
+  book.RefreshNavigator();
+}
+
 void RegisterBookWindowCommands() {
+  RegisterBookCommand(cmdHome, [](TWndLibro& book, TActionBase*) { book.GoHome(); });
+  RegisterBookCommand(cmdNextPage, [](TWndLibro& book, TActionBase*) { TurnPage(book, &TWndIndexer::NextPage); });
+  RegisterBookCommand(cmdPrevPage, [](TWndLibro& book, TActionBase*) { TurnPage(book, &TWndIndexer::PrevPage); });
+  RegisterBookCommand(cmdNextSection, [](TWndLibro& book, TActionBase*) {
+    TurnPage(book, &TWndIndexer::SelectNextSection);
+  });
+  RegisterBookCommand(cmdPrevSection, [](TWndLibro& book, TActionBase*) {
+    TurnPage(book, &TWndIndexer::SelectPrevSection);
+  });
+  RegisterBookCommand(cmdPageShown, [](TWndLibro& book, TActionBase* action) { book.PageShown(action); });
+  RegisterBookCommand(cmdContentsPanel, [](TWndLibro& book, TActionBase*) { book.ToggleIndexPanel(book.ContentsPanel()); });
+  RegisterBookCommand(cmdDictionaryPanel, [](TWndLibro& book, TActionBase*) {
+    book.ToggleIndexPanel(book.DictionaryPanel());
+  });
+  RegisterBookCommand(cmdMediaPanel, [](TWndLibro& book, TActionBase*) { book.ToggleIndexPanel(book.MediaPanel()); });
+  RegisterBookCommand(cmdExamPanel, [](TWndLibro& book, TActionBase*) { book.ToggleIndexPanel(book.ExamPanel()); });
+  RegisterBookCommand(cmdIndexArea, [](TWndLibro& book, TActionBase*) {
+    bool anyShown = false;
+    for (TWndIndexer* p : {book.ContentsPanel(), book.ExamPanel(), book.DictionaryPanel(), book.MediaPanel()})
+      if (p != nullptr && p->Visible()) anyShown = true;
+    if (anyShown) {
+      for (TWndIndexer* p : {book.ContentsPanel(), book.ExamPanel(), book.DictionaryPanel(), book.MediaPanel()})
+        if (p != nullptr) p->SetVisible(false);
+    } else if (book.ContentsPanel() != nullptr) {
+      book.ContentsPanel()->SetVisible(true);
+    }
+    book.AlignWindows();
+  });
   RegisterBookCommand(cmdClose, [](TWndLibro& book, TActionBase*) { PostMessageW(book.GetHandle(), WM_CLOSE, 0, 0); });
   RegisterBookCommand(cmdMinimize, [](TWndLibro&, TActionBase*) { Application()->Minimize(); });
   RegisterBookCommand(cmdMail, [](TWndLibro&, TActionBase*) {
@@ -571,7 +684,7 @@ void RegisterBookWindowCommands() {
     const int mode = (content->GetFitMode() + 1) % 4;
     content->SetFitMode(mode);
     static const char16_t* const keys[] = {u"PageStretch3", u"PageStretch0", u"PageStretch1", u"PageStretch2"};
-    const QString text = LanguageTable != nullptr ? LanguageTable->GetText(QString::fromUtf16(keys[mode])) : QString();
+    const QString text = LanguageText(QString::fromUtf16(keys[mode]));
     const TPoint at = CursorPosition();
     const TRect follow{at.X - 10, at.Y - 10, at.X + 10, at.Y + 10};
     ShowToolTipAt(&book, at, &follow, text);

@@ -122,6 +122,8 @@ class TWndLibro : public TWndBase {
   void GoHome();
   void RefreshNavigator();
   void ToggleIndexPanel(TWndIndexer* panel);
+  // Command 123: the contents panel, the main bar and the tool panel learn which page is shown.
+  void PageShown(TActionBase* action);
   // Opens the element whose code is the absolute value of the record's parameter with the opener of its
   // type; false when there is no such element.
   bool OpenElement(TActionBase* action);
@@ -151,6 +153,9 @@ class TWndLibro : public TWndBase {
   TCustomForm* FlashForm() const { return FFlashForm; }
   void SetFlashForm(TCustomForm* form) { FFlashForm = form; }
   bool Switching() const { return FSwitching; }
+  // A page turn (page buttons, keys, sections) is under way: the page it reaches is not a history entry.
+  bool Turning() const { return FTurning; }
+  void SetTurning(bool turning) { FTurning = turning; }
 
  private:
   // The contents panel's width (140 without a contents panel).
@@ -162,6 +167,7 @@ class TWndLibro : public TWndBase {
 
   TCustomForm* FMainForm;
   bool FSwitching = false;
+  bool FTurning = false;
   TWndContent* FContent = nullptr;
   TWndIndexer* FContentsPanel = nullptr;
   TWndIndexer* FExamPanel = nullptr;
@@ -173,6 +179,8 @@ class TWndLibro : public TWndBase {
   std::unique_ptr<THistoryList> FHistory;
   TCtrlButton* FBackButton = nullptr;
   TCtrlButton* FForwardButton = nullptr;
+  TCtrlButton* FPagePrevButton = nullptr;
+  TCtrlButton* FPageNextButton = nullptr;
   TWndBase* FCurrentPopup = nullptr;
   TCustomForm* FFlashForm = nullptr;
   QByteArray FClickSound;

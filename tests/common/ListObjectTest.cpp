@@ -42,6 +42,20 @@ TEST(ListObject, AddKeepsOneEntryPerItemAndLinksOnlyFreeItems) {
   EXPECT_EQ(deaths, 0);
 }
 
+TEST(ListObject, AddNewAppendsLinksAndOwnsWithoutSearching) {
+  int deaths = 0;
+  {
+    TListObject list(4);
+    EXPECT_EQ(list.AddNew(nullptr), -1);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(list.AddNew(std::make_unique<TCounted>(&deaths, QString::number(i))), i);
+    EXPECT_EQ(list.Count(), 9);
+    EXPECT_GE(list.Capacity(), 9);
+    EXPECT_EQ(list.GetItem(8)->Name(), QStringLiteral("8"));
+    EXPECT_EQ(list.GetItem(0)->List(), &list);
+  }
+  EXPECT_EQ(deaths, 9);  // the list freed what it took
+}
+
 TEST(ListObject, ArrayGrowsByItsStep) {
   int deaths = 0;
   TListObject list(4);

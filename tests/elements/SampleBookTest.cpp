@@ -6,6 +6,8 @@
 #include "elements/CtrlDBBlock.h"
 #include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
+#include "elements/CtrlDBFunc3D.h"
+#include "elements/CtrlDBLink.h"
 #include "elements/CtrlDBImage.h"
 #include "elements/CtrlDBPanel.h"
 #include "elements/CtrlDBShape.h"
@@ -18,6 +20,7 @@
 #include "page/ElementFiles.h"
 #include "page/PageSettings.h"
 #include "platform/gdiplus/Gdiplus.h"
+#include "shell/ScriptManager.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +74,7 @@ class SampleBookTest : public testing::Test {
 
 TEST_F(SampleBookTest, EveryPageLoadsAndPaints) {
   const QList<int> pages = Ints(QStringLiteral("SELECT codigo FROM pagina ORDER BY seccion, orden"));
-  ASSERT_EQ(pages.size(), 16);  // cover, contents, twelve pages and two of self-assessment
+  ASSERT_EQ(pages.size(), 17);  // cover, contents, thirteen pages and two of self-assessment
   EXPECT_EQ(Ints(QStringLiteral("SELECT codigo FROM seccion WHERE numerar = 1")).size(), 4);
   Gdiplus::Bitmap picture(800, 600, Gdiplus::PixelFormat24bppRGB);
   for (int code : pages) {
@@ -201,6 +204,51 @@ TEST_F(SampleBookTest, PicturesShapesPanelsAndButtonsCarryTheirContent) {
   EXPECT_EQ(correct->GetAction(), QStringLiteral("Corregir"));
   for (int i = 0; i < 3; ++i) EXPECT_NE(correct->Picture(i), nullptr) << i;
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// The waves page: a turning plot of the water's surface, a script element that a label opens (it sees the
+// label as Sender) and a named script that a button calls, both run on the page as loaded.
+TEST_F(SampleBookTest, TheWavesPagePlotsAndRunsItsScripts) {
+  TPagina page;
+  page.LoadFromDatabase(304);
+  auto* plot = dynamic_cast<TCtrlDBFunc3D*>(page.FindByName(QStringLiteral("ondas")));
+  ASSERT_NE(plot, nullptr);
+  plot->Recompute();
+  ASSERT_FALSE(plot->Failed()) << plot->GetErrorMessage().toStdString();
+  EXPECT_EQ(plot->NodeCountU(), 33);
+  EXPECT_TRUE(plot->Animate(40));  // it turns
+  auto* button = dynamic_cast<TCtrlDBButton*>(page.FindByName(QStringLiteral("botón ondas")));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetAction(), QStringLiteral("contar ondas"));
+  auto* colour = dynamic_cast<TCtrlDBLabel*>(page.FindByName(QStringLiteral("botón color")));
+  auto* title = dynamic_cast<TCtrlDBLabel*>(page.FindByName(QStringLiteral("titulo 304")));
+  auto* note = dynamic_cast<TCtrlDBLabel*>(page.FindByName(QStringLiteral("nota ondas")));
+  ASSERT_TRUE(colour && title && note);
+  EXPECT_EQ(colour->GetLlamaEle(), 1073);
+
+  // As the book window runs them: named scripts on its kept manager, each script element on one of its own
+  // (made with the element that asked as Sender).
+  int repaints = 0;
+  const auto handler = [&](void*, const QString&, const QString& name, const QVariantList& args) -> QVariant {
+    if (name == u"FindCtrl")
+      return QVariant::fromValue(dynamic_cast<TCtrlObject*>(page.FindByName(args.value(0).toString())));
+    if (name == u"Invalidate") ++repaints;
+    return QVariant();
+  };
+  TScriptManager named;
+  named.SetCallHandler(handler);
+  named.RunNamedScript(QStringLiteral("contar ondas"), nullptr);
+  EXPECT_EQ(note->GetText(), QStringLiteral("Desde el centro hasta el borde hay 2 crestas."));
+  EXPECT_EQ(note->GetTextColor(0), 0x800000);
+  for (const char* expected : {"Volver al azul", "Cambiar color"}) {
+    TScriptManager element;
+    element.SetCallHandler(handler);
+    element.RunElementScript(1073, colour);
+    EXPECT_EQ(colour->GetText(), QString::fromUtf8(expected));
+  }
+  EXPECT_EQ(title->GetTextColor(0), 0x905020);  // teal, then back to the book's blue
+  EXPECT_EQ(repaints, 3);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();
 }
 
 }  // namespace

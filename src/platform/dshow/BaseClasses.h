@@ -20,6 +20,13 @@
 #include <string>
 #include <vector>
 
+// --- Texts ---------------------------------------------------------------------------------------------
+
+// UTF-16 (with its surrogate pairs) to UTF-8 and back, for names that cross into C and system interfaces. An
+// unpaired surrogate or a malformed sequence becomes U+FFFD.
+std::string Utf8FromUtf16(const std::u16string& text);
+std::u16string Utf16FromUtf8(const std::string& text);
+
 // --- Locks and events ----------------------------------------------------------------------------------
 
 class CCritSec {

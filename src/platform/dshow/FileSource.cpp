@@ -18,33 +18,6 @@ extern "C" {
 
 namespace {
 
-std::string Utf8(const std::u16string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 class TFileProtocolStream : public CAsyncStream {
  public:
   explicit TFileProtocolStream(AVIOContext* io) : FIo(io), FSize(avio_size(io)) {}
@@ -110,7 +83,7 @@ HRESULT CreateFileSource(const std::u16string& path, IBaseFilter** filter) {
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVIOContext* io = nullptr;
-  const std::string url = "file:" + Utf8(path);
+  const std::string url = "file:" + Utf8FromUtf16(path);
   const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
   av_dict_free(&options);
   if (opened < 0 || io == nullptr) return VFW_E_NOT_FOUND;
@@ -124,7 +97,7 @@ HRESULT CreateFileSource(const std::u16string& path, IBaseFilter** filter) {
   const int read = avio_read(io, head.data(), 64 * 1024);
   avio_seek(io, 0, SEEK_SET);
   AVProbeData probe{};
-  const std::string filename = Utf8(path);
+  const std::string filename = Utf8FromUtf16(path);
   probe.filename = filename.c_str();
   probe.buf = head.data();
   probe.buf_size = read > 0 ? read : 0;

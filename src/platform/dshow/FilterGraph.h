@@ -52,8 +52,9 @@ struct TFilterClass {
   std::function<HRESULT(IBaseFilter** filter)> create;
 };
 
-// The built-in classes, by merit (highest first), followed by those registered here. A registered class
-// with the id of another replaces it.
+// The built-in classes and those registered here, by merit (highest first), then the outside filters of
+// the user's registry (FilterRegistry.h) by merit, each made by the library its entry names. A class
+// registered here with the id of another replaces it; an outside entry with a known id is not used.
 std::vector<TFilterClass> FilterClasses();
 void RegisterFilterClass(TFilterClass filterClass);
 void UnregisterFilterClass(const CLSID& clsid);

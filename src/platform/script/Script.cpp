@@ -158,7 +158,7 @@ bool TfsScript::Execute() {
   fs::TProgram& program = *FProgram;
   bool ok = false;
   {
-    fs::TRun run(*this);
+    fs::TRun run(*this, !program.Bounded);
     try {
       for (const auto& main : program.Mains) {
         if (main->SlotTypes.empty()) {  // formulas: no locals to make

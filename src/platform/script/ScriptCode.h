@@ -137,7 +137,8 @@ struct TExec {
 
 class TRun {
  public:
-  explicit TRun(TfsScript& script);
+  // timed: false for a program that cannot run long (the clock is then never read).
+  explicit TRun(TfsScript& script, bool timed = true);
   ~TRun();
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
@@ -165,7 +166,6 @@ class TRun {
  private:
   int64_t Elapsed();
 
-  TfsScript* FPrevious;
   TfsClock* FClock;
   int64_t FStart;
   int64_t FPaused = 0;
@@ -265,6 +265,9 @@ struct TProgram {
   std::vector<TfsValue> Globals;
   std::vector<TTypeRef> GlobalTypes;
   QHash<QString, int> GlobalIndex;  // by name as the grammar compares it
+  // No loop, routine call or host call that may take its time: a run ends within a few steps, and the
+  // clock is not read for it.
+  bool Bounded = true;
   QString Key(const QString& name) const { return Grammar == TGrammar::Pascal ? name.toLower() : name; }
 };
 

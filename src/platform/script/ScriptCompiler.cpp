@@ -66,7 +66,8 @@ class TCompiler {
       auto var = std::make_unique<TGlobalVar>(at, target->Index, target->Type.get());
       stmts.push_back(std::make_unique<TAssignStmt>(at, std::move(var), BindExpr(*syntax), TOp::None));
     }
-    main->Body = std::make_unique<TBlockStmt>(TPos{1, 1, 0}, std::move(stmts));
+    // One formula needs no block around it.
+    main->Body = stmts.size() == 1 ? std::move(stmts.front()) : std::make_unique<TBlockStmt>(TPos{1, 1, 0}, std::move(stmts));
     FRoutine = nullptr;
     FProg.Mains.push_back(std::move(main));
   }
@@ -513,11 +514,13 @@ class TCompiler {
 
   TExprPtr CallScript(const TSNode& n, const TFunction& f, int argc) {
     if (FFormulas) Fail(QStringLiteral("Undeclared identifier: '%1'").arg(f.Name), n.Pos);
+    FProg.Bounded = false;
     return std::make_unique<TCallScript>(n.Pos, &f, BindArgs(n, f.Params, f.Required, argc));
   }
 
   TExprPtr CallHost(const TSNode& n, const THostMethod& m, int argc) {
     std::vector<TExprPtr> args = BindArgs(n, m.Params, m.Required, argc);
+    if (m.Handler || !m.Pure) FProg.Bounded = false;
     if (m.Math && args.size() == 1) {
       if (const TfsValue* v = args[0]->ConstValue(); v && v->IsNumber() && m.Pure) {
         const double d = m.Math(v->AsFloat());
@@ -571,6 +574,7 @@ class TCompiler {
         return std::make_unique<TIfStmt>(n.Pos, BindExpr(*n.Kids[0]), BindStmt(*n.Kids[1]),
                                          n.Kids[2] ? BindStmt(*n.Kids[2]) : nullptr, FGrammar == TGrammar::Cpp);
       case TNodeKind::While: {
+        FProg.Bounded = false;
         TExprPtr cond = BindExpr(*n.Kids[0]);
         ++FRoutine->Loops;
         TStmtPtr body = BindStmt(*n.Kids[1]);
@@ -579,6 +583,7 @@ class TCompiler {
                                            FGrammar == TGrammar::Cpp);
       }
       case TNodeKind::Repeat: {
+        FProg.Bounded = false;
         ++FRoutine->Loops;
         TStmtPtr body = BindStmt(*n.Kids[0]);
         --FRoutine->Loops;
@@ -586,6 +591,7 @@ class TCompiler {
                                            BindExpr(*n.Kids[1]), std::move(body), FGrammar == TGrammar::Cpp);
       }
       case TNodeKind::ForTo: {
+        FProg.Bounded = false;
         TExprPtr var = BindExpr(*n.Kids[0]);
         if (!dynamic_cast<TLocalVar*>(var.get()) && !dynamic_cast<TGlobalVar*>(var.get()))
           Fail(QStringLiteral("For loop control variable must be a simple local or global variable"), n.Kids[0]->Pos);
@@ -599,6 +605,7 @@ class TCompiler {
                                             std::move(body));
       }
       case TNodeKind::ForC: {
+        FProg.Bounded = false;
         FRoutine->Scopes.emplace_back();
         TStmtPtr init = n.Kids[0] ? BindStmt(*n.Kids[0]) : nullptr;
         TExprPtr cond = n.Kids[1] ? BindExpr(*n.Kids[1]) : nullptr;

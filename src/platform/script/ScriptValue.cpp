@@ -556,13 +556,12 @@ size_t StackBudget(char* here) {
 
 }  // namespace
 
-TRun::TRun(TfsScript& script)
+TRun::TRun(TfsScript& script, bool timed)
     : Script(script),
-      FPrevious(nullptr),
       FClock(script.Clock()),
-      FStart(FClock->NowMs()),
+      FStart(timed ? FClock->NowMs() : 0),
       FStepLimit(script.Limits.Steps),
-      FTimeLimit(script.Limits.TimeMs),
+      FTimeLimit(timed ? script.Limits.TimeMs : INT64_MAX),
       FDepthLimit(script.Limits.CallDepth),
       FSizeLimit(script.Limits.TextBytes),
       FStackBase(static_cast<char*>(__builtin_frame_address(0))) {

@@ -39,7 +39,10 @@ class TApplication {
   void Terminate();
   bool Terminated() const { return FTerminated; }
   // Lets the loop run again after Terminate (a program that restarts its loop; the tests).
-  void ClearTerminated() { FTerminated = false; }
+  void ClearTerminated() {
+    FTerminated = false;
+    DiscardQuitMessage();
+  }
 
   // The pre-dispatch hook: sees every message taken from the queue (keys, mouse, timers, posted messages)
   // before its window does; setting handled keeps the message from its window.

@@ -1161,12 +1161,15 @@ void PostQuitMessage(int exitCode) {
   QMetaObject::invokeMethod(
       queue,
       [] {
+        if (!gQuitPosted) return;  // taken back meanwhile (DiscardQuitMessage)
         for (QWidget* w : QApplication::topLevelWidgets())
           if (auto* dialog = qobject_cast<QDialog*>(w); dialog != nullptr && dialog->isVisible() && dialog->isModal())
             dialog->reject();
       },
       Qt::QueuedConnection);
 }
+
+void DiscardQuitMessage() { gQuitPosted = false; }
 
 bool PumpMessages(bool wait) {
   if (Queue() == nullptr) return false;

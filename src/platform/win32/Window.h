@@ -292,6 +292,8 @@ bool IsWindowAnimating(HWND hwnd);
 // message is being dispatched.
 bool PumpMessages(bool wait);
 void PostQuitMessage(int exitCode);
+// Takes back a quit message that no loop has taken yet (a program that runs its loop again).
+void DiscardQuitMessage();
 // Frees the widgets of destroyed windows; does nothing while a message is being dispatched.
 void FlushDestroyedWindows();
 // True on the user-interface thread.

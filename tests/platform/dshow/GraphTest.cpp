@@ -98,19 +98,7 @@ class GraphTest : public ::testing::Test {
     return now;
   }
 
-  // The grey level at the centre of the picture shown now.
-  int CurrentLevel() {
-    CComPtr<IBasicVideo> video = FGraph.As<IBasicVideo>(IID_IBasicVideo);
-    if (!video) return -1;
-    LONG size = 0;
-    if (FAILED(video->GetCurrentImage(&size, nullptr))) return -1;
-    std::vector<LONG> buffer(static_cast<size_t>(size + 3) / 4);
-    if (video->GetCurrentImage(&size, buffer.data()) != S_OK) return -1;
-    const auto* header = reinterpret_cast<const VIDEO_BITMAPINFOHEADER*>(buffer.data());
-    const auto* pixels = reinterpret_cast<const uint8_t*>(buffer.data()) + sizeof(VIDEO_BITMAPINFOHEADER);
-    const size_t at = (static_cast<size_t>(header->biHeight / 2) * header->biWidth + header->biWidth / 2) * 4;
-    return pixels[at + 1];  // green
-  }
+  int CurrentLevel() { return testsupport::ShownLevel(FGraph.Get()); }
 
   // Runs the clock in steps, pumping messages, until the notify window got a message (or 30 s of media).
   bool PlayUntilNotified(const TNotifyWindow& window) {
