@@ -94,7 +94,7 @@ TMovieWindow::TMovieWindow(TComponent* owner)
 }
 
 TMovieWindow::~TMovieWindow() {
-  FTimer.reset();
+  FTimer->SetEnabled(false);
   if (TimeListOpen()) DestroyWindow(FTimeListWindow);  // frees the list
   FTimeListWindow = nullptr;
   if (GetCapture() != nullptr && GetCapture() == WindowHandle()) ReleaseCapture();
@@ -104,6 +104,7 @@ TMovieWindow::~TMovieWindow() {
   FreeSkinImage();
   FSecondPlayer.reset();
   FMainPlayer.reset();
+  FTimer.reset();
 }
 
 void TMovieWindow::SetBounds(int left, int top, int width, int height) {
@@ -126,6 +127,8 @@ void TMovieWindow::SetStyle(TStyleVideoPlayer* style) {
   FStyle = style;
   CreateControls();
   UpdateWindowButtons();
+  // A window that has its size already lays the new controls out at once.
+  if (ClientWidth() > 0 && ClientHeight() > 0) Resize();
 }
 
 TCtrlButton* TMovieWindow::AddButton(TCtrlList* list, int command, const QString& entry) {
@@ -200,8 +203,6 @@ void TMovieWindow::CreateControls() {
     FBotRight = FStyle->FrameBotRight;
   }
   ReloadSkinImage();
-  // A window that has its size already lays the new controls out at once.
-  if (ClientWidth() > 0 && ClientHeight() > 0) Resize();
 }
 
 void TMovieWindow::ClearControls() {
@@ -380,6 +381,9 @@ void TMovieWindow::Resize() {
       if (FBtnTimes != nullptr && FBtnTimes->Visible()) width -= FBtnTimes->Width();
       FBarPosition->SetWidth(width);
     }
+    // The bars measure their tracks now: the mouse may come before the next paint.
+    if (FBarPosition != nullptr) FBarPosition->UpdateLayoutNow();
+    if (FBarSound != nullptr) FBarSound->UpdateLayoutNow();
   }
   if (cw > 0) {
     FBottomBuffer->SetSize(cw, std::max(FBottom, 1), 0);
@@ -1079,8 +1083,6 @@ void TMoviePlayer::CreateControls() {
   FBtnPopup = nullptr;  // the inherited step frees the controls
   TMovieWindow::CreateControls();
   FBtnPopup = AddButton(FTopList.get(), cmdMoviePopup, QStringLiteral("BtnPopup"));
-  UpdateWindowButtons();
-  if (ClientWidth() > 0 && ClientHeight() > 0) Resize();
 }
 
 void TMoviePlayer::UpdateWindowButtons() {
