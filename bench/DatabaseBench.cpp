@@ -88,6 +88,7 @@ void BM_LoadPageElements(benchmark::State& state) {
   }
   state.SetBytesProcessed(bytes);
   state.counters["elements"] = kElements;
+  state.counters["blob_bytes"] = state.iterations() ? double(bytes) / double(state.iterations()) : 0;
 }
 BENCHMARK(BM_LoadPageElements)->Unit(benchmark::kMicrosecond);
 

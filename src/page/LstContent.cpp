@@ -508,12 +508,8 @@ void TLstContent::PaintWindow(HDC dc) {
 
 void TLstContent::CreateBackBuffer() {
   if (FBufferBitmap != nullptr || FBufferWidth <= 0 || FBufferHeight <= 0) return;
-  BITMAPINFO info;
-  info.bmiHeader.biWidth = FBufferWidth;
-  info.bmiHeader.biHeight = FBufferHeight;  // bottom-up
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biSizeImage = static_cast<DWORD>(CalcDibStrideBytes(FBufferWidth, 24) * FBufferHeight);
-  FBufferBitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+  // In the screen's format: the copy to the window is a plain copy of the rows.
+  FBufferBitmap = CreateCompatibleBitmap(nullptr, FBufferWidth, FBufferHeight);
   if (FBufferBitmap == nullptr) return;
   FBufferDC = CreateCompatibleDC(nullptr);
   FBufferPrevious = SelectObject(FBufferDC, FBufferBitmap);

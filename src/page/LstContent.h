@@ -1,8 +1,8 @@
 // TLstContent: the window control that shows one book page.
 //
 // The view holds a page and a second control list, the overlay, for items that are not part of the book
-// (the reader's reading points and notes), and paints both in three layer passes through a 24-bit back
-// buffer of its outer size. It converts between its pixels and page units through the zoom, the fit mode,
+// (the reader's reading points and notes), and paints both in three layer passes through a back buffer of
+// its outer size in the screen's format. It converts between its pixels and page units through the zoom, the fit mode,
 // a horizontal centring offset and the scroll position (TViewGeometry), routes the mouse to the drawn
 // controls, shows their hints after a delay, animates them every 40 ms and owns the magnifier pop-up.
 //

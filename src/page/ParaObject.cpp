@@ -206,6 +206,7 @@ void TParaText::Draw(TPaintNode& state) {
     op.Text = FText;
     op.Format = FFormat;
     op.Color = DrawColor(state);
+    op.Glyphs = FGlyphs;
     state.Out->Ops.push_back(std::move(op));
   }
   state.PreviousAscent = FAscent;

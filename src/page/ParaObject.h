@@ -24,6 +24,9 @@
 #include <vector>
 
 struct TActionBase;
+namespace Gdiplus {
+class StringPieces;
+}
 class TFontFormat;
 class TParaNode;
 class TParaLine;
@@ -77,6 +80,13 @@ struct TParaSize {
   float Height = 0;
 };
 
+// The glyphs a run was measured with: the measured text it is a piece of, from the character given. A run
+// without them (From < 0) is drawn by shaping its text.
+struct TParaGlyphs {
+  std::shared_ptr<const Gdiplus::StringPieces> Pieces;
+  int From = -1;
+};
+
 // How the engine measures text. The drawing layer's measurer (Paragraph.h) measures with the graphics it
 // lays out on; tests use fixed advances so that line breaks are exact.
 class TParaMeasurer {
@@ -94,6 +104,9 @@ class TParaMeasurer {
   // last: a measurer may measure them all at once now, as long as every size it keeps is the one
   // MeasureText would give for that prefix alone. The default measures nothing ahead.
   virtual void MeasureAhead(const QString& /*text*/, TFontFormat* /*format*/) {}
+  // The glyphs a measurer that keeps them measured the text in the format with, so that drawing needs
+  // not shape it again. The default keeps none.
+  virtual TParaGlyphs GlyphsOf(const QString& /*text*/, TFontFormat* /*format*/) { return {}; }
 };
 
 // The skin's pictures the nodes draw, borrowed (the skin loader owns them and installs their sizes and
@@ -122,6 +135,7 @@ struct TParaDrawOp {
   TFontFormat* Format = nullptr;  // borrowed from the paragraph's format list
   TColor Color = 0;
   int Index = 0;
+  TParaGlyphs Glyphs;  // text: the glyphs it was measured with, when kept
 };
 
 struct TParaDrawList {
@@ -211,6 +225,8 @@ class TParaText : public TParaNode {
   float BaselineOffset() const { return FBaselineOffset; }
   // The parser drops trailing spaces from the count when it finishes a line (the width stays).
   void SetLength(int length) { FLength = length; }
+  const TParaGlyphs& Glyphs() const { return FGlyphs; }
+  void SetGlyphs(TParaGlyphs glyphs) { FGlyphs = std::move(glyphs); }
 
  protected:
   // The colour this node's text is drawn in.
@@ -224,6 +240,7 @@ class TParaText : public TParaNode {
   int FLength;
   QString FText;
   float FAscent;
+  TParaGlyphs FGlyphs;
 };
 
 // One character of the "Symbol" face chosen by a G tag.

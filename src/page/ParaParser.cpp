@@ -568,7 +568,7 @@ void TParaParser::AppendRunNode(const QString& text, int length) {
   TParaSize size;
   float ascent = 0, descent = 0;
   MeasureInto(text, format, size, ascent, descent);
-  std::unique_ptr<TParaNode> node;
+  std::unique_ptr<TParaText> node;
   if (FLinkMode == 1)
     node = std::make_unique<TParaLinkTxt>(text, FRunStart, size, format, length, ascent, descent, FLinkTarget);
   else if (FLinkMode == 2)
@@ -582,6 +582,7 @@ void TParaParser::AppendRunNode(const QString& text, int length) {
     node = std::make_unique<TParaDiccion>(text, FRunStart, size, format, length, ascent, descent, FTipText);
   else
     node = std::make_unique<TParaText>(text, FRunStart, size, format, length, ascent, descent);
+  node->SetGlyphs(FMeasurer->GlyphsOf(text, format));
   TParaLine* line = Line();
   line->Append(std::move(node));
   line->X += size.Width;

@@ -5,6 +5,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 
 #include <algorithm>
+#include <vector>
 
 
 TParagraph::TParagraph() : FFont(std::make_unique<TFontFormat>()) {
@@ -120,24 +121,36 @@ TGdiParaMeasurer::TGdiParaMeasurer(Gdiplus::Graphics* graphics)
 
 TGdiParaMeasurer::~TGdiParaMeasurer() = default;
 
+qsizetype TGdiParaMeasurer::FindAhead(TAhead& ahead, const QString& text) {
+  // The reader's run grows one character at a time from where it began.
+  if (ahead.LastAt >= 0 && QStringView(ahead.Text).mid(ahead.LastAt).startsWith(text)) return ahead.LastAt;
+  const qsizetype at = ahead.Text.indexOf(text);
+  if (at >= 0) ahead.LastAt = at;
+  return at;
+}
+
 TParaSize TGdiParaMeasurer::MeasureText(const QString& text, TFontFormat* format) {
+  if (auto ahead = FAhead.find(format); ahead != FAhead.end() && !text.isEmpty() && ahead->second.Pieces && ahead->second.Pieces->Derivable()) {
+    const qsizetype at = FindAhead(ahead->second, text);
+    const Gdiplus::REAL width = at < 0 ? -1 : ahead->second.Pieces->Width(int(at), int(text.size()));
+    if (width >= 0) return TParaSize{width, ahead->second.Pieces->Height()};
+  }
   QHash<QString, TParaSize>& sizes = FSizes[format];
   if (auto it = sizes.constFind(text); it != sizes.constEnd()) return *it;
-  if (auto ahead = FAhead.find(format); ahead != FAhead.end() && !text.isEmpty()) {
-    const qsizetype at = ahead->second.Text.indexOf(text);
-    const Gdiplus::REAL width = at < 0 ? -1 : ahead->second.Pieces.Width(int(at), int(text.size()));
-    if (width >= 0) {
-      const TParaSize size{width, ahead->second.Pieces.Height()};
-      Remember(sizes, text, size);
-      return size;
-    }
-  }
   Gdiplus::RectF box;
   FGraphics->MeasureString(text, int(text.size()), format->GetFont(), Gdiplus::RectF(0, 0, 0, 0), FFormat.get(),
                            &box);
   const TParaSize size{box.Width, box.Height};
   Remember(sizes, text, size);
   return size;
+}
+
+TParaGlyphs TGdiParaMeasurer::GlyphsOf(const QString& text, TFontFormat* format) {
+  auto ahead = FAhead.find(format);
+  if (ahead == FAhead.end() || text.isEmpty() || !ahead->second.Pieces || !ahead->second.Pieces->Derivable()) return {};
+  const qsizetype at = FindAhead(ahead->second, text);
+  if (at < 0) return {};
+  return TParaGlyphs{ahead->second.Pieces, int(at)};
 }
 
 void TGdiParaMeasurer::Remember(QHash<QString, TParaSize>& sizes, const QString& text, const TParaSize& size) {
@@ -152,11 +165,12 @@ void TGdiParaMeasurer::Remember(QHash<QString, TParaSize>& sizes, const QString&
 void TGdiParaMeasurer::MeasureAhead(const QString& text, TFontFormat* format) {
   if (text.isEmpty()) return;
   TAhead& ahead = FAhead[format];
-  if (ahead.Text.contains(text)) return;  // the text is part of the last one laid out
-  Gdiplus::StringPieces pieces;
-  if (FGraphics->MeasureStringPieces(text, format->GetFont(), FFormat.get(), &pieces) != Gdiplus::Ok) return;
+  if (ahead.Pieces && ahead.Text.contains(text)) return;  // the text is part of the last one laid out
+  auto pieces = std::make_shared<Gdiplus::StringPieces>();
+  if (FGraphics->MeasureStringPieces(text, format->GetFont(), FFormat.get(), pieces.get()) != Gdiplus::Ok) return;
   ahead.Text = text;
   ahead.Pieces = std::move(pieces);
+  ahead.LastAt = -1;
 }
 
 float TGdiParaMeasurer::SpaceWidth(TFontFormat* format) { return format->GetSpaceWidth(FGraphics); }
@@ -203,14 +217,33 @@ void TParagraph::Paint(Gdiplus::Graphics* graphics, const TParaDrawList& list) {
   // The drawing layer takes the origin of a right-to-left string as its right end: such a node is drawn
   // from its right edge, so that its pixels stand inside the rectangle it was arranged in (and hit-tested).
   const bool fromRightEdge = (list.StringFormatFlags & Gdiplus::StringFormatFlagsDirectionRightToLeft) != 0;
-  for (const TParaDrawOp& op : list.Ops) {
+  std::vector<Gdiplus::Graphics::StringPiece> pieces;
+  for (size_t i = 0; i < list.Ops.size(); ++i) {
+    const TParaDrawOp& op = list.Ops[i];
     switch (op.Kind) {
       case TParaDrawOp::dkText: {
         if (!op.Format) break;
         op.Format->SetColor(op.Color);
         const float x = fromRightEdge ? op.X + op.Width : op.X;
-        graphics->DrawString(op.Text, int(op.Text.size()), op.Format->GetFont(), Gdiplus::RectF(x, op.Y, 0, 0),
-                             &format, op.Format->GetBrush());
+        if (!op.Glyphs.Pieces) {
+          graphics->DrawString(op.Text, int(op.Text.size()), op.Format->GetFont(), Gdiplus::RectF(x, op.Y, 0, 0),
+                               &format, op.Format->GetBrush());
+          break;
+        }
+        // The words that follow in the same font and colour, measured in the same text, are drawn with
+        // this one from the glyphs of that measurement.
+        pieces.clear();
+        pieces.push_back({op.Glyphs.From, int(op.Text.size()), Gdiplus::PointF(x, op.Y)});
+        for (; i + 1 < list.Ops.size(); ++i) {
+          const TParaDrawOp& next = list.Ops[i + 1];
+          if (next.Kind != TParaDrawOp::dkText || next.Format != op.Format || next.Color != op.Color ||
+              next.Glyphs.Pieces != op.Glyphs.Pieces)
+            break;
+          pieces.push_back({next.Glyphs.From, int(next.Text.size()),
+                            Gdiplus::PointF(fromRightEdge ? next.X + next.Width : next.X, next.Y)});
+        }
+        graphics->DrawStringPieces(*op.Glyphs.Pieces, pieces.data(), int(pieces.size()), op.Format->GetFont(),
+                                   &format, op.Format->GetBrush());
         break;
       }
       case TParaDrawOp::dkButtonFrame: {

@@ -22,10 +22,11 @@ class TParaParser;
 
 // Measures as the markup reader does on the drawing layer: runs with a copy of the generic typographic
 // format that counts trailing spaces, spaces alone with the default format, metrics from the font's family.
-// The reader measures every prefix of a word, and words and their prefixes repeat, so measurements are
-// kept per format for the life of the measurer (one layout, in which fonts do not change). Measuring ahead
-// lays the text the reader expects out once; a run found in it is measured from that layout where the
-// drawing layer can do so exactly, so a stretch of text costs one layout, not one per character read.
+// Measuring ahead lays the text the reader expects out once; a run found in it is measured from that
+// layout where the drawing layer can do so exactly, so a stretch of text costs one layout, not one per
+// character read, and the run keeps the glyphs of that layout for drawing. Other runs are measured alone;
+// words and their prefixes repeat, so those measurements are kept per format for the life of the measurer
+// (one layout, in which fonts do not change).
 class TGdiParaMeasurer : public TParaMeasurer {
  public:
   // The graphics is borrowed and must outlive the measurer.
@@ -36,6 +37,7 @@ class TGdiParaMeasurer : public TParaMeasurer {
   float Ascent(TFontFormat* format) override;
   float Descent(TFontFormat* format) override;
   void MeasureAhead(const QString& text, TFontFormat* format) override;
+  TParaGlyphs GlyphsOf(const QString& text, TFontFormat* format) override;
 
   // Texts longer than this are not kept in the measurement cache.
   static constexpr qsizetype kMaxCachedTextLength = 256;
@@ -51,8 +53,12 @@ class TGdiParaMeasurer : public TParaMeasurer {
   std::unordered_map<const TFontFormat*, QHash<QString, TParaSize>> FSizes;
   struct TAhead {
     QString Text;
-    Gdiplus::StringPieces Pieces;
+    std::shared_ptr<Gdiplus::StringPieces> Pieces;
+    qsizetype LastAt = -1;  // where the last text found in it began
   };
+  // Where the text begins in the last text measured ahead in the format, -1 when it is not in it.
+  static qsizetype FindAhead(TAhead& ahead, const QString& text);
+
   // The last text measured ahead in each format.
   std::unordered_map<const TFontFormat*, TAhead> FAhead;
 };

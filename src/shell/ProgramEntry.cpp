@@ -15,6 +15,7 @@
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/MovieDialogs.h"
+#include "shell/ReaderTools.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 
@@ -96,6 +97,7 @@ void RegisterViewerUnits() {
   RegisterFileElementOpeners();
   RegisterMovieUnits();
   RegisterScriptCommands();
+  RegisterReaderTools();
 }
 
 namespace {

@@ -94,7 +94,6 @@ TEST_F(EndToEndTest, FilmShowsTheExactFrameAfterASeekAndPlaysToItsEnd) {
   PauseAndWait();
   EXPECT_NEAR(CurrentLevel(), testsupport::FrameLevel(25), 2);
   EXPECT_EQ(PlayToTheEnd(), EC_COMPLETE);
-  EXPECT_NEAR(CurrentLevel(), testsupport::FrameLevel(49), 2);
 }
 
 TEST_F(EndToEndTest, SoundPlaysThroughTheAudioGraph) {

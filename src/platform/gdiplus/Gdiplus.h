@@ -678,16 +678,25 @@ using GraphicsContainer = unsigned;
 // places one by one with their own advances (no marks, joiners, right-to-left or complex scripts, no
 // ligature, no tab or line break), a left-to-right format that counts trailing spaces, no Symbol face;
 // elsewhere Width is -1 and the piece must be measured alone.
+//
+// Where pieces are measured from the layout, it also keeps the glyphs it shaped: DrawStringPieces draws
+// pieces from them as DrawString draws each piece alone, without shaping the text again.
 class StringPieces {
  public:
   int Length() const { return FLength; }
+  const QString& Text() const { return FText; }
   bool Derivable() const { return !FPositions.empty(); }
   REAL Width(int from, int length) const;
   // The height of any non-empty piece.
   REAL Height() const { return FHeight; }
 
+  // The drawing layer's glyphs of the text (GdiplusPrivate.h).
+  struct Glyphs;
+
  private:
   friend class Graphics;
+  QString FText;
+  std::shared_ptr<const Glyphs> FGlyphs;
   int FLength = 0;
   REAL FWhole = 0;
   REAL FHeight = 0;
@@ -846,6 +855,17 @@ class Graphics {
   // measured without a layout each (StringPieces).
   Status MeasureStringPieces(const QString& text, const Font* font, const StringFormat* format,
                              StringPieces* pieces) const;
+  // One piece of a measured text to draw: its characters and where DrawString would be given it.
+  struct StringPiece {
+    int From = 0;
+    int Length = 0;
+    PointF Origin;
+  };
+  // Draws each piece of the text as DrawString(text.mid(From, Length), Length, font, Origin, format, brush)
+  // draws it, all in one pass from the glyphs the pieces were measured with when the font, the format and
+  // this graphics lay the text out as they did then; otherwise piece by piece through DrawString.
+  Status DrawStringPieces(const StringPieces& pieces, const StringPiece* list, int count, const Font* font,
+                          const StringFormat* format, const Brush* brush);
   // One region per measurable character range of the format.
   Status MeasureCharacterRanges(const QString& text, int length, const Font* font, const RectF& layoutRect,
                                 const StringFormat* format, int regionCount, Region* regions) const;

@@ -865,15 +865,29 @@ StringAlignment Flip(StringAlignment a) {
   return a == StringAlignmentNear ? StringAlignmentFar : a == StringAlignmentFar ? StringAlignmentNear : a;
 }
 
+// The em size text is laid out at (whole units, see Layout) and what remains of the world size.
+void LayoutEm(const Font& font, const Graphics::Data& g, qreal& em, qreal& scale) {
+  const qreal worldEm = EmInWorld(font, g);
+  em = std::max<qreal>(1, std::round(worldEm));
+  scale = worldEm > 0 ? worldEm / em : 1;
+}
+
+QFont LayoutFont(const Font& font, qreal em, int flags, const Graphics::Data& g) {
+  QFont qf = MakeQFont(font, REAL(em), g.device ? g.device->logicalDpiY() : 96);
+  if (g.textHint == TextRenderingHintSingleBitPerPixel || g.textHint == TextRenderingHintSingleBitPerPixelGridFit)
+    qf.setStyleStrategy(QFont::NoAntialias);
+  if (flags & StringFormatFlagsNoFontFallback) qf.setStyleStrategy(QFont::StyleStrategy(qf.styleStrategy() | QFont::NoFontMerging));
+  return qf;
+}
+
 LaidOutText Layout(const QString& source, int length, const Font& font, const RectF& worldRect,
                    const StringFormat* format, const Graphics::Data& g) {
   LaidOutText out;
   // Qt loads fonts at whole pixel sizes only (10 points at 96 dpi would become 13 pixels instead of
   // 13.33). The text is laid out at the nearest whole em size and scaled by what remains, so that it
   // keeps the size asked for.
-  const qreal worldEm = EmInWorld(font, g);
-  const qreal em = std::max<qreal>(1, std::round(worldEm));
-  const qreal scale = worldEm > 0 ? worldEm / em : 1;
+  qreal em = 1, scale = 1;
+  LayoutEm(font, g, em, scale);
   out.scale = scale;
   const RectF rect(REAL(worldRect.X / scale), REAL(worldRect.Y / scale), REAL(worldRect.Width / scale),
                    REAL(worldRect.Height / scale));
@@ -927,10 +941,7 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
   out.pad = pad;
   const bool rtl = flags & StringFormatFlagsDirectionRightToLeft;
 
-  QFont qf = MakeQFont(font, REAL(em), g.device ? g.device->logicalDpiY() : 96);
-  if (g.textHint == TextRenderingHintSingleBitPerPixel || g.textHint == TextRenderingHintSingleBitPerPixelGridFit)
-    qf.setStyleStrategy(QFont::NoAntialias);
-  if (flags & StringFormatFlagsNoFontFallback) qf.setStyleStrategy(QFont::StyleStrategy(qf.styleStrategy() | QFont::NoFontMerging));
+  const QFont qf = LayoutFont(font, em, flags, g);
   out.layout = std::make_unique<QTextLayout>(text, qf, g.device);
   QTextOption opt;
   const bool wrap = rect.Width > 0 && !(flags & StringFormatFlagsNoWrap);
@@ -1132,6 +1143,7 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
   if (!font->IsAvailable()) return SetStatus(InvalidParameter);
   *pieces = StringPieces();
   const int n = int(text.size());
+  pieces->FText = text;
   pieces->FLength = n;
   if (n == 0) return Ok;
   LaidOutText t = Layout(text, n, *font, RectF(0, 0, 0, 0), format, *FData);
@@ -1178,6 +1190,74 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
   }
   pieces->FPad = t.pad;
   pieces->FScale = t.scale;
+  auto glyphs = std::make_shared<StringPieces::Glyphs>();
+  glyphs->rawFont = runs.front().rawFont();
+  const QList<quint32> indexes = runs.front().glyphIndexes();
+  glyphs->indexes.assign(indexes.begin(), indexes.end());
+  glyphs->baseline = glyphAt[0].y();
+  glyphs->font = t.layout->font();
+  glyphs->worldEm = EmInWorld(*font, *FData);
+  pieces->FGlyphs = std::move(glyphs);
+  return Ok;
+}
+
+Status Graphics::DrawStringPieces(const StringPieces& pieces, const StringPiece* list, int count, const Font* font,
+                                  const StringFormat* format, const Brush* brush) {
+  VALID_OR_FAIL();
+  if (font == nullptr || brush == nullptr || (count > 0 && list == nullptr)) return SetStatus(InvalidParameter);
+  if (!font->IsAvailable()) return SetStatus(InvalidParameter);
+  const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
+  const int flags = fmt->GetFormatFlags();
+  // The glyphs stand where DrawString would put them when the text would be laid out alone as it was
+  // measured: the same face at the same size on this graphics, from the left end of one line at the
+  // origin, nothing between the characters and the glyphs (hot keys, symbol faces, decorations).
+  const StringPieces::Glyphs* glyphs = pieces.FGlyphs.get();
+  qreal em = 1, scale = 1;
+  LayoutEm(*font, *FData, em, scale);
+  const bool fromGlyphs =
+      glyphs != nullptr && pieces.Derivable() && glyphs->worldEm == EmInWorld(*font, *FData) &&
+      !(flags & StringFormatFlagsDirectionRightToLeft) && fmt->GetAlignment() == StringAlignmentNear &&
+      fmt->GetLineAlignment() == StringAlignmentNear && fmt->GetHotkeyPrefix() == HotkeyPrefixNone &&
+      font->Family().GetEncoding() == FontEncodingUnicode &&
+      !(font->GetStyle() & (FontStyleUnderline | FontStyleStrikeout)) &&
+      glyphs->font == LayoutFont(*font, em, flags, *FData);
+  if (!fromGlyphs) {
+    for (int i = 0; i < count; ++i) {
+      const StringPiece& piece = list[i];
+      if (piece.From < 0 || piece.Length < 0 || piece.From > pieces.Length() - piece.Length) return SetStatus(InvalidParameter);
+      const Status s = DrawString(pieces.Text().mid(piece.From, piece.Length), piece.Length, font,
+                                  RectF(piece.Origin.X, piece.Origin.Y, 0, 0), format, brush);
+      if (s != Ok) return s;
+    }
+    return Ok;
+  }
+  const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
+  QList<quint32> indexes;
+  QList<QPointF> positions;
+  for (int i = 0; i < count; ++i) {
+    const StringPiece& piece = list[i];
+    if (piece.From < 0 || piece.Length < 0 || piece.From > pieces.Length() - piece.Length) return SetStatus(InvalidParameter);
+    // The layout's origin as DrawString computes it, in the 64ths of a unit the text layout keeps it in
+    // (cut toward zero), then each glyph's pen position in the piece alone.
+    const qreal x = std::trunc((qreal(REAL(piece.Origin.X / scale)) + pad) * 64) / 64;
+    const qreal y = std::trunc(qreal(REAL(piece.Origin.Y / scale)) * 64) / 64;
+    const double start = pieces.FPositions[size_t(piece.From)];
+    for (int k = piece.From; k < piece.From + piece.Length; ++k) {
+      indexes.append(glyphs->indexes[size_t(k)]);
+      positions.append(QPointF(x + (pieces.FPositions[size_t(k)] - start), y + glyphs->baseline));
+    }
+  }
+  if (indexes.isEmpty()) return Ok;
+  QGlyphRun run;
+  run.setRawFont(glyphs->rawFont);
+  run.setGlyphIndexes(indexes);
+  run.setPositions(positions);
+  QPainter* p = FData->painter;
+  p->save();
+  p->setPen(QPen(brush->GetCache()->brush, 0));
+  p->scale(scale, scale);
+  p->drawGlyphRun(QPointF(0, 0), run);
+  p->restore();
   return Ok;
 }
 

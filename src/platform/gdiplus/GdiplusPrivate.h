@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
+#include <QRawFont>
 #include <QRectF>
 #include <QSize>
 #include <QTransform>
@@ -76,6 +77,17 @@ struct Image::Data {
   QImage& Current() { return frames[activeFrame]; }
   const QImage& Current() const { return frames[activeFrame]; }
   bool Valid() const { return !frames.empty() && !frames[activeFrame].isNull(); }
+};
+
+// The glyphs a text was measured with (StringPieces): one run in one face, glyph k for character k at
+// the pen position the pieces keep, all on one baseline; the font and em size of the layout tell whether
+// a later drawing lays the text out the same way.
+struct StringPieces::Glyphs {
+  QRawFont rawFont;
+  std::vector<quint32> indexes;
+  qreal baseline = 0;  // in layout units
+  QFont font;
+  qreal worldEm = 0;
 };
 
 struct SavedState {

@@ -274,7 +274,10 @@ void TIBDatabase::CreateDatabase(int pageSize) {
 void TIBDatabase::Close() {
   if (!Connected()) return;
   for (TIBTransaction* t : std::vector<TIBTransaction*>(FTransactions)) t->EndForClose();
-  for (TIBSQL* sql : std::vector<TIBSQL*>(FStatements)) sql->Unprepare();
+  for (TIBSQL* sql : std::vector<TIBSQL*>(FStatements)) {
+    sql->Unprepare();
+    sql->FreeKeptForms();
+  }
   TIBAttachmentHandle* handle = FHandle;
   FHandle = nullptr;
   try {
@@ -292,6 +295,7 @@ void TIBDatabase::Close() {
 
 void TIBDatabase::ExecuteImmediate(const QString& sql) {
   CheckConnected();
+  FreeKeptStatementForms();
   ibx_detail::Guard([&] {
     ibx_detail::TStatus status;
     IAttachment* attachment = FHandle->Attachment;
@@ -324,6 +328,10 @@ void TIBDatabase::AddTransaction(TIBTransaction* transaction) {
 
 void TIBDatabase::RemoveTransaction(TIBTransaction* transaction) {
   FTransactions.erase(std::remove(FTransactions.begin(), FTransactions.end(), transaction), FTransactions.end());
+}
+
+void TIBDatabase::FreeKeptStatementForms() {
+  for (TIBSQL* sql : FStatements) sql->FreeKeptForms();
 }
 
 void TIBDatabase::AddStatement(TIBSQL* sql) {

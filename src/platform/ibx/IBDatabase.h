@@ -93,6 +93,8 @@ class TIBDatabase {
   void RemoveTransaction(TIBTransaction* transaction);
   void AddStatement(TIBSQL* sql);
   void RemoveStatement(TIBSQL* sql);
+  // Frees the prepared forms every statement keeps for texts it may run again (before DDL).
+  void FreeKeptStatementForms();
 
  private:
   QString FDatabaseName;

@@ -419,6 +419,7 @@ TIBSQL::TIBSQL() = default;
 
 TIBSQL::~TIBSQL() {
   Unprepare();
+  FreeKeptForms();
   if (FTransaction) FTransaction->RemoveRef(this);
   if (FDatabase) FDatabase->RemoveStatement(this);
 }
@@ -426,6 +427,7 @@ TIBSQL::~TIBSQL() {
 void TIBSQL::SetDatabase(TIBDatabase* database) {
   if (database == FDatabase) return;
   Unprepare();
+  FreeKeptForms();
   if (FDatabase) FDatabase->RemoveStatement(this);
   FDatabase = database;
   if (FDatabase) FDatabase->AddStatement(this);
@@ -445,13 +447,47 @@ void TIBSQL::SetTransaction(TIBTransaction* transaction) {
 }
 
 void TIBSQL::SetSQL(const QString& text) {
-  Unprepare();
+  ForceClose();
+  if (FHandle) {
+    // The prepared form waits for the text to come back; the oldest kept form makes room.
+    TKeptForm kept;
+    kept.Text = FSQL;
+    kept.ParamCheck = FTextParamCheck;
+    kept.Handle = FHandle;
+    kept.Fields = std::move(FFields);
+    kept.ParamNames = std::move(FParamNames);
+    FHandle = nullptr;
+    FFields.clear();
+    if (FKept.size() >= kKeptForms) {
+      FreeHandle(FKept.front().Handle);
+      FKept.erase(FKept.begin());
+    }
+    FKept.push_back(std::move(kept));
+  }
   FSQL = text;
   FParams.clear();
   FParamPlaces.clear();
+  FParamNames.clear();
+  FTextParamCheck = ParamCheck;
+  const auto found = std::find_if(FKept.begin(), FKept.end(), [&](const TKeptForm& k) {
+    return k.ParamCheck == ParamCheck && k.Text == text;
+  });
+  if (found != FKept.end()) {
+    FHandle = found->Handle;
+    FFields = std::move(found->Fields);
+    std::vector<QString> names = std::move(found->ParamNames);
+    FKept.erase(found);
+    SetParamNames(names);
+    return;
+  }
   if (!ParamCheck) return;
   std::vector<QString> names;
   RewriteNamedParams(FSQL, names);
+  SetParamNames(names);
+}
+
+void TIBSQL::SetParamNames(const std::vector<QString>& names) {
+  FParamNames = names;
   for (const QString& name : names) {
     auto it = std::find_if(FParams.begin(), FParams.end(), [&](const std::unique_ptr<TIBXSQLVAR>& p) {
       return p->Name().compare(name, Qt::CaseInsensitive) == 0;
@@ -462,6 +498,12 @@ void TIBSQL::SetSQL(const QString& text) {
     }
     FParamPlaces.push_back(static_cast<int>(it - FParams.begin()));
   }
+}
+
+void TIBSQL::FreeKeptForms() {
+  std::vector<TKeptForm> kept = std::move(FKept);
+  FKept.clear();
+  for (TKeptForm& k : kept) FreeHandle(k.Handle);
 }
 
 void TIBSQL::AddSQL(const QString& line) { SetSQL(FSQL.isEmpty() ? line : FSQL + u'\n' + line); }
@@ -532,6 +574,11 @@ void TIBSQL::Unprepare() {
   TIBStatementHandle* h = FHandle;
   FHandle = nullptr;
   FFields.clear();
+  FreeHandle(h);
+}
+
+void TIBSQL::FreeHandle(TIBStatementHandle* h) {
+  if (!h) return;
   try {
     ibx_detail::TStatus status;
     if (h->Statement) h->Statement->free(&status);
@@ -676,6 +723,8 @@ void TIBSQL::ExecQuery() {
   transaction->CheckInTransaction();
   Close();
   Prepare();
+  // Kept forms of this database's statements may hold the tables a schema change alters.
+  if (FHandle->Type == isc_info_sql_stmt_ddl) FDatabase->FreeKeptStatementForms();
   BindParams(transaction);
   FRowsAffected = 0;
   ibx_detail::Guard([&] {
@@ -743,6 +792,7 @@ void TIBSQL::ForceClose() {
 
 void TIBSQL::DatabaseFreed() {
   Unprepare();
+  FreeKeptForms();
   FDatabase = nullptr;
 }
 

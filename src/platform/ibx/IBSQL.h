@@ -7,6 +7,11 @@
 // statements run at once, and an EXECUTE PROCEDURE or a RETURNING clause gives its one row as fields.
 // Parameter values survive `Close` and re-execution; setting new text clears them.
 //
+// A statement keeps the prepared forms of the last few texts it ran: text set again (also after it was
+// cleared in between) runs without being prepared anew. The kept forms are freed with the statement, its
+// database or its attachment, and before any DDL runs on the database, so that they never hold a table
+// that a schema change needs.
+//
 // `TIBXSQLVAR` is one parameter or one column of the current row. Values convert as the engine would: an
 // integer parameter may fill a text or a numeric column, a text parameter fills a text blob column, a
 // text blob column reads as a string. Dates and times are local QDateTime values without a time zone.
@@ -127,7 +132,8 @@ class TIBSQL {
   void SetTransaction(TIBTransaction* transaction);
 
   const QString& SQL() const { return FSQL; }
-  // Closes and unprepares the statement and clears its parameters.
+  // Closes the statement and clears its parameters; the prepared form of the old text is kept for a later
+  // SetSQL of the same text, and the new text takes its own kept form when there is one.
   void SetSQL(const QString& text);
   // Appends a line to the text (with a line break), like adding to the class library's SQL list.
   void AddSQL(const QString& line);
@@ -169,12 +175,29 @@ class TIBSQL {
   void ForceClose();
   // Called by the database and the transaction when they are freed before the statement.
   void DatabaseFreed();
+  // Frees the prepared forms kept for other texts (the database calls it before DDL runs).
+  void FreeKeptForms();
+  // How many prepared forms are kept (for tests).
+  int KeptFormCount() const { return static_cast<int>(FKept.size()); }
   void TransactionFreed(TIBTransaction* transaction);
 
  private:
   void CheckDatabase() const;
   void Fetch();
   void BindParams(TIBTransaction* transaction);
+  void SetParamNames(const std::vector<QString>& names);
+  static void FreeHandle(TIBStatementHandle* handle);
+
+  // A prepared form kept for its text, with the columns made for it and the names of its parameters in
+  // the order of their markers.
+  struct TKeptForm {
+    QString Text;
+    bool ParamCheck = true;
+    TIBStatementHandle* Handle = nullptr;
+    std::vector<std::unique_ptr<TIBXSQLVAR>> Fields;
+    std::vector<QString> ParamNames;
+  };
+  static constexpr size_t kKeptForms = 4;
 
   TIBDatabase* FDatabase = nullptr;
   TIBTransaction* FTransaction = nullptr;
@@ -184,6 +207,9 @@ class TIBSQL {
   std::vector<std::unique_ptr<TIBXSQLVAR>> FParams;  // one per distinct name
   std::vector<int> FParamPlaces;                    // for each positional marker: index into FParams
   std::vector<std::unique_ptr<TIBXSQLVAR>> FFields;
+  std::vector<QString> FParamNames;                 // one per marker, as written
+  bool FTextParamCheck = true;                      // ParamCheck when the text was set
+  std::vector<TKeptForm> FKept;                     // most recently used last
   bool FCursorOpen = false;
   bool FHasRow = false;
   bool FEof = true;

@@ -98,6 +98,9 @@ BOOL DeleteDC(HDC hdc);
 // A 24- or 32-bit bitmap of the header's size, cleared to black. bits receives the first byte of the rows
 // as stored in memory (rows top-down, each CalcDibStrideBytes long) when it is not null.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
+// A bitmap in the screen's own format, 32 bits a pixel and opaque, cleared to black: what a window is
+// double-buffered in, copied to a window or to a 32-bit bitmap without a conversion. Null for an empty size.
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // Selects a bitmap into a memory context and returns the one selected before (null at first); a font goes
 // into any context and gives back the font selected before.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);

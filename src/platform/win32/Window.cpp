@@ -1851,6 +1851,17 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, 
   return bitmap;
 }
 
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) {
+    SetLastWindowError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  image.fill(0);
+  return new HBITMAP__(std::move(image));  // freed by DeleteObject
+}
+
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   if (hdc == nullptr) return nullptr;
   auto* gdi = static_cast<TGdiObject*>(object);

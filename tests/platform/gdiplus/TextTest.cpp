@@ -340,3 +340,86 @@ TEST(TextTest, PiecesOutsideTheTextOrOfFormatsThatDropSpacesAreNotMeasured) {
 }
 
 }  // namespace piecesTest
+
+namespace piecesDrawTest {
+
+// Drawing pieces of a measured text in one pass gives the pixels DrawString gives each piece alone, at
+// fractional origins, under a world scale and at sizes that are not whole pixels; where the glyphs cannot
+// be used (another size, an underline, a centred format) the pieces are still drawn as DrawString draws them.
+TEST(TextTest, PiecesDrawAsDrawStringDrawsEachPieceAlone) {
+  struct DrawCase {
+    const char* name;
+    QString face;
+    REAL size;
+    int style;
+    REAL worldScale;
+    bool centred;
+  };
+  const DrawCase cases[] = {
+      {"10 points", QStringLiteral("Arial"), 10, FontStyleRegular, 1, false},
+      {"bold italic serif", QStringLiteral("Times New Roman"), 11.5f, FontStyleBold | FontStyleItalic, 1, false},
+      {"zoomed", QStringLiteral("Arial"), 9, FontStyleBold, 1.37f, false},
+      {"underlined", QStringLiteral("Arial"), 10, FontStyleUnderline, 1, false},
+      {"centred format", QStringLiteral("Courier New"), 10, FontStyleRegular, 1, true},
+  };
+  const QString text = QString::fromUtf8("Un párrafo con negrita, cursiva y texto corriente: 3,14 (x+y)=z!");
+  for (const DrawCase& dc : cases) {
+    SCOPED_TRACE(dc.name);
+    Font font(dc.face, dc.size, dc.style, UnitPoint);
+    StringFormat measure(StringFormat::GenericTypographic());
+    measure.SetFormatFlags(StringFormatFlagsMeasureTrailingSpaces);
+    StringFormat draw(StringFormat::GenericTypographic());
+    if (dc.centred) draw.SetAlignment(StringAlignmentCenter);
+    SolidBrush brush(Color(255, 20, 40, 200));
+
+    Bitmap piecesBmp(700, 400, PixelFormat32bppARGB), aloneBmp(700, 400, PixelFormat32bppARGB);
+    Graphics pg(&piecesBmp), ag(&aloneBmp);
+    pg.Clear(Color(255, 255, 255, 255));
+    ag.Clear(Color(255, 255, 255, 255));
+    pg.ScaleTransform(dc.worldScale, dc.worldScale);
+    ag.ScaleTransform(dc.worldScale, dc.worldScale);
+    StringPieces pieces;
+    ASSERT_EQ(pg.MeasureStringPieces(text, &font, &measure, &pieces), Ok);
+    ASSERT_TRUE(pieces.Derivable());
+    // Words at origins with every kind of fraction, several on a row as a line of a paragraph has them.
+    std::vector<Graphics::StringPiece> list;
+    REAL x = 3.0f, y = 2.25f;
+    for (int pass = 0, k = 0; pass < 3; ++pass) {
+      for (int from = 0; from < text.size(); ++k) {
+        int end = int(text.indexOf(u' ', from));
+        if (end < 0) end = int(text.size());
+        list.push_back({from, end - from + (end < text.size() ? 1 : 0), PointF(x, y)});
+        x += 37.3f + 0.137f * REAL(k);
+        if (x > 400) {
+          x = 1.0f + 0.29f * REAL(k % 7);
+          y += 19.61f;
+        }
+        from = end + 1;
+      }
+    }
+    ASSERT_EQ(pg.DrawStringPieces(pieces, list.data(), int(list.size()), &font, &draw, &brush), Ok);
+    for (const Graphics::StringPiece& piece : list)
+      ag.DrawString(text.mid(piece.From, piece.Length), piece.Length, &font, piece.Origin, &draw, &brush);
+    pg.Flush();
+    ag.Flush();
+    int differing = 0, inked = 0;
+    for (int py = 0; py < 400; ++py)
+      for (int px = 0; px < 700; ++px) {
+        const ARGB a = pixelcheck::At(piecesBmp, px, py).GetValue(), b = pixelcheck::At(aloneBmp, px, py).GetValue();
+        if (a != b) ++differing;
+        if (b != 0xFFFFFFFF) ++inked;
+      }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, 500);
+  }
+  // Pieces outside the text are refused.
+  TextCanvas c;
+  Font font(QStringLiteral("Arial"), 10, FontStyleRegular, UnitPoint);
+  StringPieces pieces;
+  ASSERT_EQ(c.g.MeasureStringPieces(QStringLiteral("abc"), &font, StringFormat::GenericTypographic(), &pieces), Ok);
+  SolidBrush brush(Color(255, 0, 0, 0));
+  const Graphics::StringPiece outside{2, 2, PointF(0, 0)};
+  EXPECT_EQ(c.g.DrawStringPieces(pieces, &outside, 1, &font, nullptr, &brush), InvalidParameter);
+}
+
+}  // namespace piecesDrawTest

@@ -142,6 +142,63 @@ TEST(IBSQL, OneNameInSeveralPlacesAndReuseAfterClose) {
   EXPECT_EQ(sql.FieldByName(QStringLiteral("n"))->AsInteger(), 0);
 }
 
+// Page loads set the same few texts again and again: a text set again runs on the form prepared for it
+// (with its parameters cleared), a few such forms are kept, and none of them keeps a schema change from
+// dropping the table it reads.
+TEST(IBSQL, TextSetAgainKeepsItsPreparedFormUntilTheSchemaChanges) {
+  Db db;
+  TIBSQL sql;
+  sql.SetDatabase(&db.database);
+  sql.SetSQL(QStringLiteral("INSERT INTO t (codigo) VALUES (7)"));
+  sql.ExecQuery();
+  const QString select = QStringLiteral("SELECT COUNT(*) AS n FROM t WHERE codigo >= :k");
+  sql.SetSQL(select);
+  sql.ParamByName(QStringLiteral("k"))->SetAsInteger(5);
+  sql.ExecQuery();
+  EXPECT_EQ(sql.FieldByName(QStringLiteral("n"))->AsInteger(), 1);
+  sql.SetSQL(QString());
+  EXPECT_FALSE(sql.Prepared());
+  sql.SetSQL(select);
+  EXPECT_TRUE(sql.Prepared());
+  EXPECT_EQ(sql.ParamByName(QStringLiteral("k"))->Kind(), TIBXSQLVAR::TKind::Null);
+  sql.ExecQuery();
+  EXPECT_EQ(sql.FieldByName(QStringLiteral("n"))->AsInteger(), 0);
+  sql.Close();
+  sql.ParamByName(QStringLiteral("k"))->SetAsInteger(8);
+  sql.ExecQuery();
+  EXPECT_EQ(sql.FieldByName(QStringLiteral("n"))->AsInteger(), 0);
+
+  for (int i = 0; i < 6; ++i) {
+    sql.SetSQL(QStringLiteral("SELECT %1 AS v FROM rdb$database").arg(i));
+    sql.ExecQuery();
+    EXPECT_EQ(sql.FieldByName(QStringLiteral("v"))->AsInteger(), i);
+  }
+  EXPECT_LE(sql.KeptFormCount(), 4);
+  sql.SetSQL(QStringLiteral("SELECT 5 AS v FROM rdb$database"));
+  EXPECT_TRUE(sql.Prepared());
+
+  // Forms kept by any statement of the database give way to DDL, through a statement or a script.
+  sql.SetSQL(select);
+  sql.ParamByName(QStringLiteral("k"))->SetAsInteger(0);
+  sql.ExecQuery();
+  sql.SetSQL(QString());
+  db.transaction.Commit();
+  db.transaction.StartTransaction();
+  TIBSQL ddl;
+  ddl.SetDatabase(&db.database);
+  ddl.SetSQL(QStringLiteral("CREATE TABLE u (a INTEGER)"));
+  ddl.ExecQuery();
+  EXPECT_EQ(sql.KeptFormCount(), 0);
+  db.transaction.Commit();
+  sql.SetSQL(select);
+  db.transaction.StartTransaction();
+  sql.ParamByName(QStringLiteral("k"))->SetAsInteger(0);
+  sql.ExecQuery();
+  sql.SetSQL(QString());
+  db.transaction.Commit();
+  EXPECT_NO_THROW(db.database.ExecuteImmediate(QStringLiteral("DROP TABLE t")));
+}
+
 TEST(IBSQL, TextLongerThanItsColumnIsRefused) {
   Db db;
   TIBSQL sql;
