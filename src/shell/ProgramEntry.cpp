@@ -3,6 +3,7 @@
 #include "common/ConfigFile.h"
 #include "common/Utils.h"
 #include "elements/ElementClasses.h"
+#include "media/GraphBuilder.h"
 #include "page/BaseDatos.h"
 #include "page/PageClasses.h"
 #include "platform/shell/Shell.h"
@@ -18,6 +19,9 @@
 #include "shell/ReaderTools.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
+#include "shell/WndSelectPage.h"
+#include "shell/WndToolAudio.h"
+#include "shell/WndToolPopups.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,6 +102,9 @@ void RegisterViewerUnits() {
   RegisterMovieUnits();
   RegisterScriptCommands();
   RegisterReaderTools();
+  RegisterToolBarCommands();
+  RegisterSelectPageCommand();
+  RegisterAudioElementOpener();
 }
 
 namespace {
@@ -166,6 +173,7 @@ int RunViewer(const QStringList& arguments) {
       app->SetMainForm(nullptr);
       form.reset();
       module.Disconnect();
+      FreeDecoderLibraries();
     }
   } catch (const std::exception& e) {
     app->ShowException(e);
