@@ -28,6 +28,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -36,6 +37,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <thread>
 #include <vector>
 
 struct HCURSOR__ {
@@ -1717,6 +1719,14 @@ void AdvanceTimerClock(DWORD ms) {
     DeliverTimer(key);
   }
   gManualNow = target;
+}
+
+void Sleep(DWORD ms) {
+  if (gManualClock) {
+    AdvanceTimerClock(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // ---- Cursors -----------------------------------------------------------------------------------------

@@ -238,6 +238,9 @@ DWORD GetTickCount();
 // due, each through its window procedure; GetTickCount reads the manual clock.
 void SetManualTimerClock(bool manual);
 void AdvanceTimerClock(DWORD ms);
+// Suspends the thread for the time; under the manual clock the time passes on that clock instead
+// (AdvanceTimerClock), so that waiting loops end in tests without waiting.
+void Sleep(DWORD ms);
 
 // Cursors. LoadCursorW(nullptr, IDC_...) gives the standard shapes.
 HCURSOR LoadCursorW(HINSTANCE instance, int id);
