@@ -11,7 +11,10 @@
 #include "page/LstContent.h"
 #include "platform/shell/Shell.h"
 #include "platform/vcl/Forms.h"
+#include "page/BasicNodeData.h"
 #include "shell/BookSettings.h"
+#include "shell/FormBookPrint.h"
+#include "shell/FormPrintDictionary.h"
 #include "shell/History.h"
 #include "shell/ProgramEntry.h"
 #include "shell/WndContent.h"
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTimer>
 #include <QVariant>
 
 #include <cmath>
@@ -294,6 +298,54 @@ TEST_F(DispatcherTest, UnknownAndUnwiredCodesEndFreedAndTheExamPluginAnswers) {
   });
   EXPECT_EQ(script.Run(), 0);
   EXPECT_EQ(deleted, 7);
+}
+
+// The form of the class among the main form's components while it runs modally, or null.
+template <class TFormClass>
+TFormClass* OpenForm() {
+  TCustomForm* main = Application()->MainForm();
+  for (int i = 0; main != nullptr && i < main->ComponentCount(); ++i)
+    if (auto* form = dynamic_cast<TFormClass*>(main->Component(i))) return form;
+  return nullptr;
+}
+
+TEST_F(DispatcherTest, ThePrintCommandOpensThePagePrintingOrTheDictionaryForm) {
+  const TBookSettings saved = BookSettings();
+  bool pageForm = false, pageChecked = false, dictionaryForm = false;
+  QString footer;
+  TViewerScript script;
+  script.Then(&Started).Do([&] {
+    // The page printing form over the book, the page shown checked, the footer lines of the settings; OK
+    // writes them back.
+    BookSettings().ImprDescrip1 = QStringLiteral("Colegio");
+    QTimer::singleShot(0, [&] {
+      TFormBookPrint* form = OpenForm<TFormBookPrint>();
+      pageForm = form != nullptr && form->Modal();
+      if (form == nullptr) return;
+      for (PVirtualNode n = form->Tree()->GetFirstChecked(); n != nullptr; n = form->Tree()->GetNextChecked(n))
+        if (const TBasicNodeData* d = form->GetNodeData(n); d->NodeType == ntPage && d->Code == 101) pageChecked = true;
+      footer = form->GetFooter1();
+      form->SetFooter1(QStringLiteral("Colegio nuevo"));
+      form->SetModalResult(mrOk);
+    });
+    Send(cmdPrintPages);
+    // With the dictionary panel shown: the dictionary's form.
+    Send(cmdDictionaryPanel);
+    QTimer::singleShot(0, [&] {
+      TFormPrintDictionary* form = OpenForm<TFormPrintDictionary>();
+      dictionaryForm = form != nullptr && form->Modal() && form->TreeView->GetFirst() != nullptr;
+      if (form != nullptr) form->SetModalResult(mrCancel);
+    });
+    Send(cmdPrintPages);
+    CloseViewer();
+  });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(pageForm);
+  EXPECT_TRUE(pageChecked);
+  EXPECT_EQ(footer, QStringLiteral("Colegio"));
+  EXPECT_EQ(BookSettings().ImprDescrip1, QStringLiteral("Colegio nuevo"));
+  EXPECT_TRUE(dictionaryForm);
+  BookSettings() = saved;
 }
 
 }  // namespace

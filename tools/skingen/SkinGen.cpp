@@ -421,6 +421,8 @@ QByteArray PublisherConfigBytes() {
   for (const char* line : {"Database.UserName=SYSDBA", "Database.Password=quillfern", "Usuarios.UserName=SYSDBA",
                            "Usuarios.Password=quillfern"})
     config.Add(QString::fromLatin1(line));
+  // The insert bar offers printing the book's pages.
+  config.WriteBool(QStringLiteral("PrintPages"), true);
   TMemoryStream stream;
   config.WriteConfig(&stream);
   return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
