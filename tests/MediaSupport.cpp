@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -101,6 +102,46 @@ QString MediaClip(TClip clip) {
   }
   folder.written[clip] = path;
   return path;
+}
+
+void WriteImagePackage(const QString& path, const std::vector<std::pair<QString, QImage>>& pictures) {
+  constexpr int kHeader = 12;
+  constexpr int kEntry = 528;  // offset, size, 260 UTF-16 characters
+  const auto put32 = [](QByteArray& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  std::vector<QByteArray> data;
+  for (const auto& entry : pictures) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    entry.second.save(&buffer, "PNG");
+    data.push_back(png);
+  }
+  QByteArray out("QRM@");
+  put32(out, 0x10005);
+  put32(out, static_cast<uint32_t>(pictures.size()));
+  auto offset = static_cast<uint32_t>(kHeader + kEntry * static_cast<int>(pictures.size()));
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    put32(out, offset);
+    put32(out, static_cast<uint32_t>(data[i].size()));
+    QByteArray name;
+    for (QChar c : pictures[i].first) {
+      name.append(static_cast<char>(c.unicode() & 0xFF));
+      name.append(static_cast<char>(c.unicode() >> 8));
+    }
+    name.append(QByteArray(kEntry - 8 - name.size(), '\0'));
+    out += name;
+    offset += static_cast<uint32_t>(data[i].size());
+  }
+  for (const QByteArray& d : data) out += d;
+  WriteFileBytes(path, out);
+}
+
+QImage FlatPicture(int width, int height, QRgb colour) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  picture.fill(colour);
+  return picture;
 }
 
 int64_t ProbeDuration(const QString& path) {

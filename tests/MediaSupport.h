@@ -7,9 +7,11 @@
 
 #include "platform/dshow/DShow.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -23,6 +25,10 @@ QString MediaClip(TClip clip);
 QString ClipExtension(TClip clip);
 // ffprobe's duration of the file's container, in 100 ns units; -1 when it cannot tell.
 int64_t ProbeDuration(const QString& path);
+// Writes an image package (the wide form) holding the pictures as PNG under their names.
+void WriteImagePackage(const QString& path, const std::vector<std::pair<QString, QImage>>& pictures);
+// A picture of one colour.
+QImage FlatPicture(int width, int height, QRgb colour);
 // One packet of ffprobe's list: its stream's index, its time and duration in 100 ns, its key-frame flag.
 struct TProbePacket {
   int stream = 0;

@@ -3,6 +3,7 @@
 #include "common/ConfigFile.h"
 #include "common/Utils.h"
 #include "elements/ElementClasses.h"
+#include "media/GraphBuilder.h"
 #include "page/BaseDatos.h"
 #include "page/PageClasses.h"
 #include "platform/shell/Shell.h"
@@ -14,8 +15,12 @@
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/ReaderTools.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
+#include "shell/WndSelectPage.h"
+#include "shell/WndToolAudio.h"
+#include "shell/WndToolPopups.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +99,10 @@ void RegisterViewerUnits() {
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
   RegisterScriptCommands();
+  RegisterReaderTools();
+  RegisterToolBarCommands();
+  RegisterSelectPageCommand();
+  RegisterAudioElementOpener();
 }
 
 namespace {
@@ -162,6 +171,7 @@ int RunViewer(const QStringList& arguments) {
       app->SetMainForm(nullptr);
       form.reset();
       module.Disconnect();
+      FreeDecoderLibraries();
     }
   } catch (const std::exception& e) {
     app->ShowException(e);

@@ -16,7 +16,6 @@
 #include "platform/dshow/MediaDevices.h"
 #include "platform/gdiplus/Gdiplus.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -34,35 +33,15 @@ class TKeyLanguage : public TLanguageTable {
   void LoadFromQuery(TIBSQL&, const QString&) override {}
 };
 
-void PutU32(QByteArray& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-// A skin package (wide names) with the player's background: 100 × 40, red under the left edge (14 px),
-// green in the middle, blue under the right edge (42 px).
-QByteArray SkinPackageBytes() {
+// The player's background, 100 × 40: red under the left edge (14 px), green in the middle, blue under the
+// right edge (42 px).
+QImage BandedBackground() {
   QImage picture(100, 40, QImage::Format_ARGB32);
   for (int x = 0; x < 100; ++x) {
     const QRgb colour = x < 14 ? qRgb(255, 0, 0) : (x < 58 ? qRgb(0, 255, 0) : qRgb(0, 0, 255));
     for (int y = 0; y < 40; ++y) picture.setPixel(x, y, colour);
   }
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  const QString name = QStringLiteral("AudioBackgImage.png");
-  QByteArray out("QRM@");
-  PutU32(out, TFileList::kVersionWide);
-  PutU32(out, 1);
-  PutU32(out, static_cast<uint32_t>(TFileList::kHeaderSize + TFileList::kWideEntrySize));
-  PutU32(out, static_cast<uint32_t>(png.size()));
-  QByteArray field;
-  for (QChar c : name) {
-    field.append(static_cast<char>(c.unicode() & 0xFF));
-    field.append(static_cast<char>(c.unicode() >> 8));
-  }
-  field.append(QByteArray(TFileList::kWideEntrySize - 8 - field.size(), '\0'));
-  return out + field + png;
+  return picture;
 }
 
 class AudioPlayerTest : public ::testing::Test {
@@ -71,7 +50,7 @@ class AudioPlayerTest : public ::testing::Test {
     InitControlResources();
     SetMediaClockSource(&FClock);
     SetAudioOutputFactory([] { return CreateNullAudioOutput(); });
-    testsupport::WriteFileBytes(FFolder.File("skin.dat"), SkinPackageBytes());
+    testsupport::WriteImagePackage(FFolder.File("skin.dat"), {{QStringLiteral("AudioBackgImage.png"), BandedBackground()}});
     FPackage = std::make_unique<TFileList>(FFolder.File("skin.dat"));
     FOldPackage = SkinPackage;
     SkinPackage = FPackage.get();

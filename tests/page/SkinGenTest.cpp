@@ -68,7 +68,8 @@ TEST_F(SkinGenTest, TheProgramsPackageIsACompleteSkin) {
                             StyleList->PageContent->VertBarImage, StyleList->AudioPlayer->BackgImage,
                             StyleList->VideoPlayer->BackgImage, StyleList->VideoPlayer->InactImage,
                             StyleList->VideoPlayer->BMaskImage, StyleList->ToolTips->LeftDown->BackgImage,
-                            StyleList->ToolTips->RightDown->BackgImage, StyleList->ClockMinim->BackgImage,
+                            StyleList->ToolTips->RightDown->BackgImage, StyleList->ToolTips->LeftTop->BackgImage,
+                            StyleList->ToolTips->RightTop->BackgImage, StyleList->ClockMinim->BackgImage,
                             StyleList->ClockWindow->BackgImage, StyleList->InputDialog->BackgImage,
                             StyleList->ShowPostit->BackgImage, StyleList->FindPostit->BackgImage};
   for (const TStyleBookIndex* index : {static_cast<TStyleBookIndex*>(StyleList->MainIndex.get()),

@@ -27,6 +27,11 @@
 #include "shell/WndIndexer.h"
 #include "shell/WndLibro.h"
 #include "shell/WndPanel.h"
+#include "shell/WndToolAudio.h"
+#include "shell/WndToolPopups.h"
+#include "common/ActionBase.h"
+#include "media/AudioPlayer.h"
+#include "platform/dshow/MediaDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -100,12 +105,12 @@ TEST_F(ViewerTest, ItOpensOnTheFirstPageAndItsCloseButtonSavesEveryKey) {
         EXPECT_TRUE(static_cast<TFormLibroPrincipal*>(form)->HookInstalled());
         // Buttons of commands that nothing carries out yet, and those without what they need, are off.
         TWndPanel* tools = Book()->ToolPanel();
-        for (const char* name : {"BtnFind", "BtnInsert", "BtnZoom", "BtnSound", "BtnClock", "BtnHelp", "BtnMail"}) {
+        for (const char* name : {"BtnClock", "BtnHelp", "BtnMail"}) {
           if (TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name))) {
             EXPECT_FALSE(b->Enabled()) << name;
           }
         }
-        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose"}) {
+        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose", "BtnFind", "BtnInsert", "BtnZoom", "BtnSound"}) {
           TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name));
           ASSERT_NE(b, nullptr) << name;
           EXPECT_TRUE(b->Enabled()) << name;
@@ -310,6 +315,44 @@ TEST_F(ViewerTest, BarsStandWhereTheSkinAndTheScreenPutThem) {
       })
       .Do([] { CloseByItsButton(); });
   EXPECT_EQ(script.Run(), 0);
+}
+
+// The program's window objects of a kind that are open now (pop-ups and tool bars are top-level windows).
+template <typename T>
+std::vector<T*> OpenWindows() {
+  std::vector<T*> found;
+  for (HWND h : GetTopLevelWindows()) {
+    if (GetClassNameString(h) != kWindowBaseClass || !IsWindowVisible(h)) continue;
+    if (auto* w = dynamic_cast<T*>(reinterpret_cast<TWndBase*>(GetWindowLongPtrW(h, GWLP_USERDATA)))) found.push_back(w);
+  }
+  return found;
+}
+
+TEST_F(ViewerTest, TheRainPageSoundPlaysInItsPopupAndTheSoundButtonOpensTheVolumeBar) {
+  SetAudioOutputFactory([] { return CreateNullAudioOutput(); });
+  TViewerScript script;
+  script.Then([] { return ShownPage() != 0; })
+      .Do([] { Book()->DispatchCommand(new TActionBase(Book(), 111, 403, 0)); })
+      .Then([] { return ShownPage() == 403; })
+      .Do([] { Book()->DispatchCommand(new TActionBase(Book(), 115, 1078, 0)); })
+      .Then([] { return !OpenWindows<TWndToolAudio>().empty(); })
+      .Do([] {
+        TWndToolAudio* popup = OpenWindows<TWndToolAudio>().front();
+        EXPECT_TRUE(popup->AutoClose());
+        EXPECT_EQ(popup->Player()->State(), psPlaying);
+        EXPECT_GE(popup->Width(), 144);
+        popup->Close();
+        ClickButton(Book()->ToolPanel(), QStringLiteral("BtnSound"));
+      })
+      .Then([] { return !OpenWindows<TWndToolSound>().empty(); })
+      .Do([] {
+        TWndToolSound* bar = OpenWindows<TWndToolSound>().front();
+        EXPECT_EQ(bar->ControlCount(), 3);
+        bar->Close();
+      })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  SetAudioOutputFactory({});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // samplefiles: writes the files of the sample book that live outside its database, drawn by code so that
-// nothing of the sample comes from elsewhere: the worksheet of its data folder.
+// nothing of the sample comes from elsewhere: the worksheet and the sound of rain of its data folder.
 //
 //   samplefiles <data folder>
 //
@@ -13,7 +13,13 @@
 #include <QPdfWriter>
 #include <QString>
 
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -55,6 +61,47 @@ bool WriteWorksheet(const QString& path) {
   return p.end();
 }
 
+// The sound of rain of page "Precipitación y escorrentía" (element 1078, the data folder's own
+// lluvia.wav, where a sound element's outside file is read): four seconds of soft noise, the patter, with louder drops now and then; mono,
+// 22050 Hz, 16 bits. The noise comes from a fixed sequence, so every build writes the same bytes.
+bool WriteRain(const QString& path) {
+  constexpr int kRate = 22050;
+  constexpr int kFrames = kRate * 4;
+  std::vector<int16_t> samples(kFrames);
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+  };
+  double low = 0;
+  double drop = 0;
+  for (int i = 0; i < kFrames; ++i) {
+    low = low * 0.85 + next() * 0.15;  // the noise, softened
+    if ((seed & 0x3FF) == 0) drop = 0.8;
+    drop *= 0.995;
+    const double fade = std::min(1.0, std::min(i, kFrames - i) / (0.3 * kRate));
+    const double value = (low * 0.35 + next() * drop * 0.5) * fade;
+    samples[i] = static_cast<int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 20000.0));
+  }
+  QByteArray out("RIFF");
+  const auto put32 = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  const auto put16 = [&out](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  put32(36 + kFrames * 2);
+  out.append("WAVEfmt ");
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(kRate);
+  put32(kRate * 2);
+  put16(2);
+  put16(16);
+  out.append("data");
+  put32(kFrames * 2);
+  out.append(reinterpret_cast<const char*>(samples.data()), kFrames * 2);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +115,10 @@ int main(int argc, char** argv) {
   const QString sheet = folder + QStringLiteral("/00001042");
   if (!QDir().mkpath(sheet) || !WriteWorksheet(sheet + QStringLiteral("/ficha-agua.pdf"))) {
     std::fprintf(stderr, "samplefiles: cannot write the worksheet in %s\n", argv[1]);
+    return 1;
+  }
+  if (!WriteRain(folder + QStringLiteral("/lluvia.wav"))) {
+    std::fprintf(stderr, "samplefiles: cannot write the sound of rain in %s\n", argv[1]);
     return 1;
   }
   return 0;

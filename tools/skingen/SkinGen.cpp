@@ -83,6 +83,9 @@ std::vector<TPicture> Catalogue() {
     tip.Radius = 10;
     add("ToolTipA.png", Frame(tip));
     add("ToolTipB.png", Frame(tip));
+    // The balloons that open downwards, below the pointer near the screen's top.
+    add("ToolTipC.png", Frame(tip));
+    add("ToolTipD.png", Frame(tip));
   }
   add("DlgRelojMinim.png", Frame(Look(180, 78, 38, 0)));
   add("DlgRelojFondo.png", [] {
@@ -293,6 +296,10 @@ const char* const kStyleLines[] = {
     "      [TStyleButton:BtnPageNext]",
     "         Left=0", "         Top=0", "         Action=119", "         ImageFile=BtnPagSiguiente.png",
     "      [End]",
+    "   [End]",
+    "   [TStyleToolTips]",
+    "      [TStyleToolTip:LeftTop]", "         BackgImage=ToolTipC.png", "      [End]",
+    "      [TStyleToolTip:RightTop]", "         BackgImage=ToolTipD.png", "      [End]",
     "   [End]",
     "   [TStyleAudioPlayer]",
     "      [TStyleTrackBar:BarPosition]",

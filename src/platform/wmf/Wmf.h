@@ -201,8 +201,8 @@ class IWMReaderAdvanced : public IUnknown {
 
 class IWMReaderAdvanced2 : public IWMReaderAdvanced {
  public:
-  // Opens the stream (the reader keeps references to it and to the callback until Close) and reports
-  // WMT_OPENED with the result.
+  // Opens the stream and reports WMT_OPENED with the result. The reader keeps references to the stream and
+  // the callback until it goes (or opens another stream after Close).
   virtual HRESULT OpenStream(IStream* stream, IWMReaderCallback* callback, void* context) = 0;
 
  protected:

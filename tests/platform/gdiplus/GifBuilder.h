@@ -8,8 +8,9 @@
 namespace gifbuilder {
 
 // A width x height GIF (both below 256) with one frame per delay (hundredths of a second); frame i is
-// filled with palette colour i % 2 (black, white).
-inline QByteArray Animated(const std::vector<int>& delays, int width = 1, int height = 1) {
+// filled with palette colour i % 2 (black, white, unless two other RGB colours are given: 0xRRGGBB).
+inline QByteArray Animated(const std::vector<int>& delays, int width = 1, int height = 1, unsigned first = 0x000000,
+                           unsigned second = 0xFFFFFF) {
   QByteArray g("GIF89a");
   auto u16 = [&](int v) { g.append(char(v & 0xff)); g.append(char((v >> 8) & 0xff)); };
   u16(width);
@@ -17,7 +18,8 @@ inline QByteArray Animated(const std::vector<int>& delays, int width = 1, int he
   g.append(char(0x80));  // global colour table of 2 entries
   g.append(char(0));
   g.append(char(0));
-  g.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));
+  for (unsigned colour : {first, second})
+    for (int shift : {16, 8, 0}) g.append(char((colour >> shift) & 0xff));
   g.append(QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19));  // loop for ever
   for (size_t i = 0; i < delays.size(); ++i) {
     g.append(QByteArray("\x21\xf9\x04\x00", 4));
