@@ -1177,7 +1177,8 @@ struct ShapedFace {
 struct ShapedFaces {
   std::mutex mutex;
   QHash<LayoutFace, ShapedFace> faces;
-  size_t shaped = 0;  // texts taken from the faces
+  size_t entries = 0;  // characters and pairs of all faces
+  size_t shaped = 0;   // texts taken from the faces
 };
 
 ShapedFaces& Faces() {
@@ -1185,8 +1186,10 @@ ShapedFaces& Faces() {
   return faces;
 }
 
-constexpr qsizetype kMaxShapedFaces = 64;
-constexpr size_t kMaxFacePairs = 1 << 16;
+// All faces together keep at most this many characters and pairs (a few MB); past it they are all
+// forgotten and learned again from the texts that follow.
+constexpr size_t kMaxFaceEntries = size_t(1) << 17;
+constexpr qsizetype kMaxShapedFaces = 64;  // each keeps its font alive
 
 quint32 PairOf(QChar a, QChar b) { return quint32(a.unicode()) << 16 | b.unicode(); }
 
@@ -1212,21 +1215,22 @@ bool ShapeFromFace(const ShapedFace& face, const QString& text, std::vector<doub
   return true;
 }
 
-void LearnFace(ShapedFace& face, const QString& text, const std::vector<double>& positions,
-               const std::vector<double>& overhang, const std::vector<quint32>& indexes, const QRawFont& rawFont,
-               qreal baseline) {
+size_t LearnFace(ShapedFace& face, const QString& text, const std::vector<double>& positions,
+                 const std::vector<double>& overhang, const std::vector<quint32>& indexes, const QRawFont& rawFont,
+                 qreal baseline) {
   const int n = int(text.size());
-  if (positions.empty() || positions[0] != 0) return;
+  if (positions.empty() || positions[0] != 0) return 0;
   if (face.glyphs.empty()) {
     face.rawFont = rawFont;
     face.baseline = baseline;
   } else if (baseline != face.baseline || !(rawFont == face.rawFont)) {
-    return;
+    return 0;
   }
   for (int k = 0; k < n; ++k) {
     const double advance = (positions[size_t(k) + 1] - positions[size_t(k)]) * 64;
-    if (advance < 0 || advance != std::floor(advance)) return;
+    if (advance < 0 || advance != std::floor(advance)) return 0;
   }
+  const size_t before = face.glyphs.size() + face.pairs.size();
   for (int k = 0; k < n; ++k) {
     const qint64 advance = qint64((positions[size_t(k) + 1] - positions[size_t(k)]) * 64);
     auto [it, added] = face.glyphs.try_emplace(text[k].unicode());
@@ -1239,7 +1243,8 @@ void LearnFace(ShapedFace& face, const QString& text, const std::vector<double>&
       g.conflicting = true;
     }
   }
-  for (int k = 1; k < n && face.pairs.size() < kMaxFacePairs; ++k) face.pairs.insert(PairOf(text[k - 1], text[k]));
+  for (int k = 1; k < n; ++k) face.pairs.insert(PairOf(text[k - 1], text[k]));
+  return face.glyphs.size() + face.pairs.size() - before;
 }
 
 }  // namespace
@@ -1248,6 +1253,7 @@ void ForgetShapedFaces() {
   ShapedFaces& f = Faces();
   std::lock_guard<std::mutex> lock(f.mutex);
   f.faces.clear();
+  f.entries = 0;
 }
 
 size_t TextsShapedFromLearnedFaces() {
@@ -1352,9 +1358,13 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
   {
     ShapedFaces& faces = Faces();
     std::lock_guard<std::mutex> lock(faces.mutex);
-    if (!faces.faces.contains(faceKey) && faces.faces.size() >= kMaxShapedFaces) faces.faces.clear();
-    LearnFace(faces.faces[faceKey], text, pieces->FPositions, pieces->FOverhang, glyphs->indexes, glyphs->rawFont,
-              glyphs->baseline);
+    if (faces.entries + size_t(2 * n) > kMaxFaceEntries ||
+        (!faces.faces.contains(faceKey) && faces.faces.size() >= kMaxShapedFaces)) {
+      faces.faces.clear();
+      faces.entries = 0;
+    }
+    faces.entries += LearnFace(faces.faces[faceKey], text, pieces->FPositions, pieces->FOverhang, glyphs->indexes,
+                               glyphs->rawFont, glyphs->baseline);
   }
   pieces->FGlyphs = std::move(glyphs);
   return Ok;
