@@ -12,19 +12,26 @@
 #include "platform/shell/Shell.h"
 #include "platform/vcl/Forms.h"
 #include "page/BasicNodeData.h"
+#include "page/ListIndex.h"
 #include "shell/BookSettings.h"
 #include "shell/FormBookPrint.h"
 #include "shell/FormPrintDictionary.h"
+#include "shell/FormSelectPages.h"
 #include "shell/History.h"
 #include "shell/ProgramEntry.h"
 #include "shell/WndContent.h"
 #include "shell/WndIndexer.h"
 #include "shell/WndLibro.h"
 #include "shell/WndPanel.h"
+#include "shell/ShellServices.h"
+#include "platform/win32/WindowQt.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QVariant>
 
@@ -275,6 +282,46 @@ TEST_F(DispatcherTest, ScriptCallsAliasesAndElements) {
   EXPECT_TRUE(script.Finished());
 }
 
+// The widgets of the book's own edits and lists that show in the page window.
+template <typename T>
+int ShownWidgets() {
+  int shown = 0;
+  for (T* w : WidgetOfWindow(Book()->Content()->GetHandle())->findChildren<T*>())
+    if (w->isVisible()) ++shown;
+  return shown;
+}
+
+TEST_F(DispatcherTest, AnExercisePageShowsItsEditsAndTheMagnifierOpens) {
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] {
+        // The shell's page-view services are those of the run: F9 opens and closes the magnifier.
+        EXPECT_NE(dynamic_cast<TShellPageViewServices*>(PageViewServices()), nullptr);
+        PressKey(Qt::Key_F9);
+        EXPECT_TRUE(Book()->Content()->IsMagnifierActive());
+        PressKey(Qt::Key_F9);
+        EXPECT_FALSE(Book()->Content()->IsMagnifierActive());
+        EXPECT_EQ(ShownWidgets<QLineEdit>() + ShownWidgets<QComboBox>() + ShownWidgets<QPlainTextEdit>(), 0);
+        Send(cmdGotoPage, 504);
+      })
+      .Then([] { return ShownPage() == 504; })
+      .Do([] {
+        // The self-assessment page: a drop-down list, a one-line answer and a written answer.
+        EXPECT_EQ(ShownWidgets<QComboBox>(), 1);
+        EXPECT_EQ(ShownWidgets<QLineEdit>(), 1);
+        EXPECT_EQ(ShownWidgets<QPlainTextEdit>(), 1);
+        Send(cmdGotoPage, 102);
+      })
+      .Then([] { return ShownPage() == 102; })
+      .Do([] {
+        // They go with their page.
+        EXPECT_EQ(ShownWidgets<QLineEdit>() + ShownWidgets<QComboBox>() + ShownWidgets<QPlainTextEdit>(), 0);
+        CloseViewer();
+      });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+}
+
 TEST_F(DispatcherTest, UnknownAndUnwiredCodesEndFreedAndTheExamPluginAnswers) {
   int deleted = 0;
   TViewerScript script;
@@ -346,6 +393,33 @@ TEST_F(DispatcherTest, ThePrintCommandOpensThePagePrintingOrTheDictionaryForm) {
   EXPECT_EQ(BookSettings().ImprDescrip1, QStringLiteral("Colegio nuevo"));
   EXPECT_TRUE(dictionaryForm);
   BookSettings() = saved;
+}
+
+TEST_F(DispatcherTest, WithSelectContentTheReaderChoosesTheContentsRowsAtTheStart) {
+  home.Set(QStringLiteral("SelectContent"), QStringLiteral("1"));
+  bool shown = false;
+  std::vector<int> pages;
+  TViewerScript script;
+  script.Then([] { return OpenForm<TFormSelectContent>() != nullptr; }).Do([&] {
+    // The form runs modally over the main form while the book window starts: only one page stays checked.
+    TFormSelectContent* form = OpenForm<TFormSelectContent>();
+    shown = form->Modal() && form->ContentsPanel != nullptr;
+    TVirtualStringTree* tree = form->Tree();
+    form->CmdUncheckAllClick();
+    for (PVirtualNode n = tree->GetFirst(); n != nullptr; n = tree->GetNext(n))
+      if (const TBasicNodeData* d = form->GetNodeData(n); d->NodeType == ntPage && d->Code == 101)
+        tree->SetCheckState(n, TCheckState::csCheckedNormal);
+    form->Close();
+  }).Then([] { return Book() != nullptr && Book()->ContentsPanel() != nullptr && OpenForm<TFormSelectContent>() == nullptr; })
+    .Do([&] {
+      TWndIndexer* panel = Book()->ContentsPanel();
+      for (int i = 0; i < panel->Rows()->Count(); ++i)
+        if (panel->Row(i)->Value != 0) pages.push_back(panel->Row(i)->Value);
+      CloseViewer();
+    });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(pages, std::vector<int>{101});
 }
 
 }  // namespace
