@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace Gdiplus;
@@ -97,6 +98,12 @@ bool TCtrlDBComboBox::Attach(TComponent* owner, TWinControl* host) {
   return attached;
 }
 
+void TCtrlDBComboBox::Detach() {
+  if (TComboBox* combo = GetComboBox(); combo != nullptr && !IsEditMode() && !FReadOnly)
+    FChosen = std::max(0, combo->ItemIndex());
+  TCtrlDBTestObj::Detach();
+}
+
 void TCtrlDBComboBox::AfterAttach() {
   TCtrlDBTestObj::AfterAttach();
   TComboBox* combo = GetComboBox();
@@ -120,6 +127,8 @@ void TCtrlDBComboBox::FillItems() {
   if (solution) {
     combo->SetItemIndex(FOptIndex);
     combo->SetEnabled(false);
+  } else if (FChosen > 0 && combo->ItemIndex() <= 0) {
+    combo->SetItemIndex(FChosen < combo->Items().Count() ? FChosen : 0);
   }
 }
 
@@ -129,8 +138,8 @@ void TCtrlDBComboBox::PaintOffscreen(Graphics* g, int originX, int originY, uint
 
 bool TCtrlDBComboBox::Evaluate(double& maximum, double& obtained) {
   TComboBox* combo = GetComboBox();
-  if (combo == nullptr) return TCtrlDBTestObj::Evaluate(maximum, obtained);
-  const int chosen = combo->ItemIndex();
+  if (combo == nullptr && FChosen <= 0) return TCtrlDBTestObj::Evaluate(maximum, obtained);
+  const int chosen = combo != nullptr ? combo->ItemIndex() : FChosen;
   if (chosen > 0) {
     if (chosen == FOptIndex) obtained += FSuccessVal;
     else obtained -= FFailedVal;
@@ -147,9 +156,11 @@ void TCtrlDBComboBox::SetAnswer(const QString& text) {
   const qsizetype end = text.indexOf(u']');
   int index = 0;
   if (TryStrToInt(end >= 0 ? text.left(end) : QString(), index)) combo->SetItemIndex(index);
+  FChosen = std::max(0, combo->ItemIndex());
 }
 
 void TCtrlDBComboBox::ClearAnswer() {
+  FChosen = 0;
   if (TComboBox* combo = GetComboBox()) combo->SetItemIndex(0);
 }
 
@@ -199,7 +210,18 @@ void TCtrlDBEdit::AfterAttach() {
   edit->SetReadOnly(solution);
   edit->SetFont(VclFont(*FFont));
   if (solution && FValues.Count() > 0) edit->SetText(FValues.Get(0));
+  else if (!solution && !FAnswer.isEmpty() && edit->Text().isEmpty()) edit->SetText(FAnswer);
   UpdateControlBounds();
+}
+
+void TCtrlDBEdit::Detach() {
+  if (TEdit* edit = GetEdit(); edit != nullptr && !IsEditMode() && !FReadOnly) FAnswer = edit->Text();
+  TCtrlDBTestObj::Detach();
+}
+
+QString TCtrlDBEdit::AnswerText() const {
+  if (TEdit* edit = GetEdit()) return edit->Text();
+  return FAnswer;
 }
 
 bool TCtrlDBEdit::ValidateInput(TStrings* errors) {
@@ -253,8 +275,8 @@ bool TCtrlDBEdit::Matches(const QString& value, QString& answer) const {
 
 bool TCtrlDBEdit::Evaluate(double& maximum, double& obtained) {
   TEdit* edit = GetEdit();
-  if (edit == nullptr) return TCtrlDBTestObj::Evaluate(maximum, obtained);
-  QString answer = Trim(edit->Text());
+  if (edit == nullptr && FAnswer.isEmpty()) return TCtrlDBTestObj::Evaluate(maximum, obtained);
+  QString answer = Trim(AnswerText());
   if (!answer.isEmpty()) {
     bool matched = false;
     for (int i = 0; i < FValues.Count() && !matched; ++i) matched = Matches(FValues.Get(i), answer);
@@ -268,10 +290,14 @@ bool TCtrlDBEdit::Evaluate(double& maximum, double& obtained) {
 void TCtrlDBEdit::AnswerHook() {}
 
 void TCtrlDBEdit::SetAnswer(const QString& text) {
-  if (TEdit* edit = GetEdit()) edit->SetText(text);
+  if (TEdit* edit = GetEdit()) {
+    edit->SetText(text);
+    FAnswer = text;
+  }
 }
 
 void TCtrlDBEdit::ClearAnswer() {
+  FAnswer.clear();
   if (TEdit* edit = GetEdit()) edit->SetText(QString());
 }
 
@@ -310,7 +336,13 @@ void TCtrlDBMemo::AfterAttach() {
   memo->SetColor(FBackground);
   memo->SetReadOnly(IsEditMode() || FReadOnly);
   memo->SetFont(VclFont(*FFont));
+  if (!FAnswer.isEmpty() && memo->Text().isEmpty()) memo->SetText(FAnswer);
   UpdateControlBounds();
+}
+
+void TCtrlDBMemo::Detach() {
+  if (TMemo* memo = GetMemo(); memo != nullptr && !IsEditMode() && !FReadOnly) FAnswer = memo->Text();
+  TCtrlDBTestObj::Detach();
 }
 
 bool TCtrlDBMemo::Evaluate(double& maximum, double&) {
@@ -321,10 +353,14 @@ bool TCtrlDBMemo::Evaluate(double& maximum, double&) {
 void TCtrlDBMemo::AnswerHook() {}
 
 void TCtrlDBMemo::SetAnswer(const QString& text) {
-  if (TMemo* memo = GetMemo()) memo->SetText(text);
+  if (TMemo* memo = GetMemo()) {
+    memo->SetText(text);
+    FAnswer = text;
+  }
 }
 
 void TCtrlDBMemo::ClearAnswer() {
+  FAnswer.clear();
   if (TMemo* memo = GetMemo()) memo->SetText(QString());
 }
 

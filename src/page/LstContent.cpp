@@ -632,7 +632,7 @@ void TLstContent::PaintMagnified(Gdiplus::Graphics* g) {
 
 // ---- Score ----
 
-bool TLstContent::GetPageScore(double& score) {
+bool TLstContent::GetPageScore(double& score, double* maximumOut) {
   double maximum = 0, obtained = 0;
   bool ok = true;
   if (Page()) {
@@ -641,6 +641,7 @@ bool TLstContent::GetPageScore(double& score) {
     }
   }
   if (!ok) return false;
+  if (maximumOut != nullptr) *maximumOut = maximum;
   if (obtained < 0) obtained = 0;
   score = std::fabs(maximum) > 0.0001 ? obtained * 10 / maximum : 0;
   return true;
