@@ -224,7 +224,7 @@ void EvaluatePage(TWndLibro& book) {
     TIndexRow* bookRow = contents != nullptr ? contents->GetBookRow() : nullptr;
     const QString title = bookRow != nullptr ? bookRow->Caption : QString();
     if (main != nullptr) main->Repaint();
-    // ISS28-EXPORT view->ExportResultPdf(title, student, score, ExpandPathMacro(settings.ExamSaveFolder));
+    view->ExportResultPdf(title, student, score, ExpandPathMacro(settings.ExamSaveFolder));
     if (book.Content() != nullptr) book.Content()->Invalidate(false);
   }
   ShowMessageBoxMarkup(LanguageText(QStringLiteral("TestResultNote")) + QStringLiteral(" <B>") + FixedGradeText(score),

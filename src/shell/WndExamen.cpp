@@ -38,11 +38,7 @@ bool SkinHasBackgroundPicture() { return StyleList != nullptr && StyleList->Back
 
 }  // namespace
 
-QString FixedGradeText(double grade) {
-  QString text = QString::number(grade, 'f', 2);
-  text.replace(u'.', FormatSettings().DecimalSeparator);
-  return text;
-}
+QString FixedGradeText(double grade) { return FloatToStrF(grade, TFloatFormat::ffFixed, 8, 2); }
 
 TWndExamen::TWndExamen(TCustomForm* form, int examCode) : FExamCode(examCode), FForm(form) {
   if (form != nullptr) WrapHandle(form->Handle());
