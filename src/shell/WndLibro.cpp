@@ -334,6 +334,9 @@ void TWndLibro::BuildBars() {
   BuildToolPanel();
   AlignWindows();
   BuildMainBar(navigatorOpen);
+  // The new buttons and navigator show the history and the section of the page shown.
+  UpdateHistoryButtons();
+  RefreshNavigator();
   FMainBar->Invalidate(false);
   FToolPanel->Invalidate(false);
   Invalidate(false);
