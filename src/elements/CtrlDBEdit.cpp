@@ -151,12 +151,16 @@ bool TCtrlDBComboBox::Evaluate(double& maximum, double& obtained) {
 void TCtrlDBComboBox::AnswerHook() {}
 
 void TCtrlDBComboBox::SetAnswer(const QString& text) {
-  TComboBox* combo = GetComboBox();
-  if (combo == nullptr) return;
   const qsizetype end = text.indexOf(u']');
   int index = 0;
-  if (TryStrToInt(end >= 0 ? text.left(end) : QString(), index)) combo->SetItemIndex(index);
-  FChosen = std::max(0, combo->ItemIndex());
+  if (!TryStrToInt(end >= 0 ? text.left(end) : QString(), index)) return;
+  if (TComboBox* combo = GetComboBox()) {
+    combo->SetItemIndex(index);
+    FChosen = std::max(0, combo->ItemIndex());
+  } else {
+    // Item 0 is the empty entry, then the options.
+    FChosen = index > 0 && index <= FOptions.Count() ? index : 0;
+  }
 }
 
 void TCtrlDBComboBox::ClearAnswer() {
@@ -290,10 +294,8 @@ bool TCtrlDBEdit::Evaluate(double& maximum, double& obtained) {
 void TCtrlDBEdit::AnswerHook() {}
 
 void TCtrlDBEdit::SetAnswer(const QString& text) {
-  if (TEdit* edit = GetEdit()) {
-    edit->SetText(text);
-    FAnswer = text;
-  }
+  FAnswer = text;
+  if (TEdit* edit = GetEdit()) edit->SetText(text);
 }
 
 void TCtrlDBEdit::ClearAnswer() {
@@ -353,10 +355,8 @@ bool TCtrlDBMemo::Evaluate(double& maximum, double&) {
 void TCtrlDBMemo::AnswerHook() {}
 
 void TCtrlDBMemo::SetAnswer(const QString& text) {
-  if (TMemo* memo = GetMemo()) {
-    memo->SetText(text);
-    FAnswer = text;
-  }
+  FAnswer = text;
+  if (TMemo* memo = GetMemo()) memo->SetText(text);
 }
 
 void TCtrlDBMemo::ClearAnswer() {
