@@ -137,8 +137,8 @@ void TCtrlDBComboBox::PaintOffscreen(Graphics* g, int originX, int originY, uint
 }
 
 bool TCtrlDBComboBox::Evaluate(double& maximum, double& obtained) {
+  // Without the drop-down (an exam's question not shown) the choice kept from it counts.
   TComboBox* combo = GetComboBox();
-  if (combo == nullptr && FChosen <= 0) return TCtrlDBTestObj::Evaluate(maximum, obtained);
   const int chosen = combo != nullptr ? combo->ItemIndex() : FChosen;
   if (chosen > 0) {
     if (chosen == FOptIndex) obtained += FSuccessVal;
@@ -278,8 +278,7 @@ bool TCtrlDBEdit::Matches(const QString& value, QString& answer) const {
 }
 
 bool TCtrlDBEdit::Evaluate(double& maximum, double& obtained) {
-  TEdit* edit = GetEdit();
-  if (edit == nullptr && FAnswer.isEmpty()) return TCtrlDBTestObj::Evaluate(maximum, obtained);
+  // Without the edit (an exam's question not shown) the text kept from it counts.
   QString answer = Trim(AnswerText());
   if (!answer.isEmpty()) {
     bool matched = false;
