@@ -119,7 +119,8 @@ void TWndLibro::Start() {
   const bool rightToLeft = GetBiDiMode() == 1;
   const uint8_t sideOfTools = rightToLeft ? alLeft : alRight;
 
-  auto view = std::make_unique<TLstPagina>(nullptr);
+  // Owned by the main form as well: the page's edits and lists are made only for a view with an owner.
+  auto view = std::make_unique<TLstPagina>(FMainForm);
   view->SetCenterPage(true);
   view->SetFitMode(BookSettings().PageStretch);
   TLstPagina* pageView = view.get();
