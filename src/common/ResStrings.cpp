@@ -26,6 +26,7 @@ constexpr Entry kStrings[] = {
     {32849, u"Evaluate"},
     {32866, u"Language File Error"},
     {32868, u"The following file cannot be opened: '%s'"},
+    {32871, u"Can not start the HTTP server on port %s."},
     {32878, u"The version of the book database is incorrect."},
     {32879, u"The version of the user database is incorrect."},
     {32880, u"Error in Script"},

@@ -1,4 +1,5 @@
 #include "shell/ProgramEntry.h"
+#include "shell/WebDelivery.h"
 
 #include "common/ConfigFile.h"
 #include "common/Utils.h"
@@ -103,6 +104,7 @@ void RegisterViewerUnits() {
   RegisterToolBarCommands();
   RegisterSelectPageCommand();
   RegisterAudioElementOpener();
+  RegisterWebDelivery();
 }
 
 namespace {
