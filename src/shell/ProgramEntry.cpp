@@ -16,7 +16,9 @@
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/MovieDialogs.h"
 #include "shell/ReaderTools.h"
+#include "shell/ShellServices.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 #include "shell/WndSelectPage.h"
@@ -94,11 +96,14 @@ void InstallCloseOnSignals() {
 }
 
 void RegisterViewerUnits() {
+  // The page views' magnifier, hosted views, dialogs and tips are the shell's.
+  InstallShellPageViewServices();
   InstallLanguageAndStylesMakers();
   RegisterPageClasses();
   RegisterElementClasses();
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
+  RegisterMovieUnits();
   RegisterScriptCommands();
   RegisterReaderTools();
   RegisterToolBarCommands();

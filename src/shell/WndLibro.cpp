@@ -9,6 +9,7 @@
 #include "page/BookProject.h"
 #include "page/CtrlButton.h"
 #include "page/CtrlCommon.h"
+#include "page/CtrlContent.h"
 #include "page/CtrlBitmap.h"
 #include "page/CtrlPanel.h"
 #include "page/CtrlStyles.h"
@@ -26,6 +27,9 @@
 #include "shell/ScriptManager.h"
 #include "shell/WndContent.h"
 #include "shell/WndIdxAnimac.h"
+#include "shell/FormBookPrint.h"
+#include "shell/FormPrintDictionary.h"
+#include "shell/FormSelectPages.h"
 #include "shell/WndIdxDiccion.h"
 #include "shell/WndIdxExamen.h"
 #include "shell/WndIdxMateria.h"
@@ -115,7 +119,8 @@ void TWndLibro::Start() {
   const bool rightToLeft = GetBiDiMode() == 1;
   const uint8_t sideOfTools = rightToLeft ? alLeft : alRight;
 
-  auto view = std::make_unique<TLstPagina>(nullptr);
+  // Owned by the main form as well: the page's edits and lists are made only for a view with an owner.
+  auto view = std::make_unique<TLstPagina>(FMainForm);
   view->SetCenterPage(true);
   view->SetFitMode(BookSettings().PageStretch);
   TLstPagina* pageView = view.get();
@@ -155,10 +160,18 @@ void TWndLibro::Start() {
 
   AlignWindows();
   BuildBars();
-  // The content selection form ("SelectContent") comes with the printing forms; until then the contents
-  // panel loads its rows as without it.
-  for (TWndIndexer* p : {FContentsPanel, FExamPanel, FDictionaryPanel, FMediaPanel})
-    if (p != nullptr) p->Reload(-1);
+  // With "SelectContent" the reader chooses the pages the contents panel lists; otherwise it lists them all.
+  for (TWndIndexer* p : {FContentsPanel, FExamPanel, FDictionaryPanel, FMediaPanel}) {
+    if (p == nullptr) continue;
+    if (p == FContentsPanel && s.SelectContent) {
+      TFormSelectContent form(FMainForm);
+      form.SetProject(FProject.get());
+      form.ContentsPanel = FContentsPanel;
+      form.ShowModal();
+    } else {
+      p->Reload(-1);
+    }
+  }
   UpdateHistoryButtons();
 }
 
@@ -199,7 +212,7 @@ void TWndLibro::BuildToolPanel() {
   if (s.ShowClock) AddSkinButton(FToolPanel, QStringLiteral("BtnClock"), true);
 }
 
-void TWndLibro::BuildMainBar() {
+void TWndLibro::BuildMainBar(bool navigatorOpen) {
   TStyleMainPanel* style = StyleList != nullptr ? StyleList->BookMainPanel.get() : nullptr;
   if (style != nullptr && style->Height > 0) FMainBar->SetHeight(style->Height);
   const TBookSettings& s = BookSettings();
@@ -283,6 +296,32 @@ void TWndLibro::BuildMainBar() {
     prev->SetOwnerWindow(FMainBar);
     next->SetOwnerWindow(nullptr);
     next->SetOwnerWindow(FMainBar);
+
+    // The topic navigator, just left of the page buttons' frame, centred in the bar.
+    if (s.ShowBrowser) {
+      auto* navigator = new TCtrlContent;  // owned by the bar's control register
+      navigator->SetExpanded(navigatorOpen);
+      TBackground* frameBack = navigator->GetBackground();
+      frameBack->LoadImage(SkinPackage, QStringLiteral("CtrlTopic.png"));
+      TBackInfo info;
+      info.SizeLT = TSize{12, 12};
+      info.SizeLB = TSize{12, 14};
+      info.SizeRT = TSize{80, 16};
+      info.SizeRB = TSize{12, 14};
+      info.StRect = TRect{12, 12, 80, 14};
+      info.ClRect = TRect{10, 8, 10, 8};
+      info.BkRect = TRect{12, 12, 12, 14};
+      info.BkType = 0;
+      info.Color = TPoint{0, 0};
+      frameBack->SetBackInfo(info);
+      frameBack->SetBackColor(clNone);
+      navigator->SetBiDiMode(FMainBar->GetBiDiMode());
+      const int navigatorWidth = s.ShowHistory ? 512 : 650;
+      navigator->Resize(navigatorWidth, navigator->Height());
+      navigator->MoveTo(frameLeft - navigatorWidth, (height - navigator->Height()) / 2);
+      navigator->SetOwnerWindow(FMainBar);
+      FNavigator = navigator;
+    }
   }
 }
 
@@ -290,12 +329,12 @@ int TWndLibro::ContentsPanelWidth() const { return FContentsPanel != nullptr ? F
 
 void TWndLibro::BuildBars() {
   if (FMainBar == nullptr || FToolPanel == nullptr) return;
+  const bool navigatorOpen = FNavigator != nullptr && FNavigator->Expanded();
   FMainBar->ClearControls();
   FToolPanel->ClearControls();
   FNavigator = nullptr;
-  // The content window reports every page it shows (command 123), which the contents panel follows.
-  if (FContent != nullptr) FContent->SetReportPages(true);
   if (StyleList != nullptr) {
+    if (FContent != nullptr) FContent->ApplyStyle(StyleList->PageContent.get());
     if (FContentsPanel != nullptr) FContentsPanel->ApplyStyle(StyleList->MainIndex.get());
     if (FMediaPanel != nullptr) FMediaPanel->ApplyStyle(StyleList->MediaIndex.get());
     if (FExamPanel != nullptr) FExamPanel->ApplyStyle(StyleList->AutoEvaIndex.get());
@@ -306,7 +345,10 @@ void TWndLibro::BuildBars() {
     StyleList->BookMainPanel->BtnBookAutoEva->Action = cmdExamResult;
   BuildToolPanel();
   AlignWindows();
-  BuildMainBar();
+  BuildMainBar(navigatorOpen);
+  // The new buttons and navigator show the history and the section of the page shown.
+  UpdateHistoryButtons();
+  RefreshNavigator();
   FMainBar->Invalidate(false);
   FToolPanel->Invalidate(false);
   Invalidate(false);
@@ -405,6 +447,14 @@ void TWndLibro::GoHome() {
 }
 
 void TWndLibro::RefreshNavigator() {
+  if (FNavigator != nullptr && FContentsPanel != nullptr) {
+    QString previous;
+    QString next;
+    QString current;
+    int number = 0;
+    FContentsPanel->GetSectionNames(previous, next, number, current);
+    FNavigator->SetTopics(previous, next, number, current);
+  }
   if (FMainBar != nullptr) FMainBar->Invalidate(false);
 }
 
@@ -561,8 +611,19 @@ void TurnPage(TWndLibro& book, void (TWndIndexer::*step)()) {
   book.RefreshNavigator();
 }
 
+void TWndLibro::PrintPages() {
+  if (FDictionaryPanel != nullptr && FDictionaryPanel->Visible()) {
+    RunDictionaryPrint(FMainForm, FProject != nullptr ? FProject->BookConnection() : nullptr);
+    return;
+  }
+  TLstContent* view = PageView();
+  TPagina* page = view != nullptr ? view->GetPagina() : nullptr;
+  RunBookPrint(FMainForm, FProject.get(), page != nullptr ? page->GetCode() : 0);
+}
+
 void RegisterBookWindowCommands() {
   RegisterBookCommand(cmdHome, [](TWndLibro& book, TActionBase*) { book.GoHome(); });
+  RegisterBookCommand(cmdPrintPages, [](TWndLibro& book, TActionBase*) { book.PrintPages(); });
   RegisterBookCommand(cmdNextPage, [](TWndLibro& book, TActionBase*) { TurnPage(book, &TWndIndexer::NextPage); });
   RegisterBookCommand(cmdPrevPage, [](TWndLibro& book, TActionBase*) { TurnPage(book, &TWndIndexer::PrevPage); });
   RegisterBookCommand(cmdNextSection, [](TWndLibro& book, TActionBase*) {
@@ -572,6 +633,14 @@ void RegisterBookWindowCommands() {
     TurnPage(book, &TWndIndexer::SelectPrevSection);
   });
   RegisterBookCommand(cmdPageShown, [](TWndLibro& book, TActionBase* action) { book.PageShown(action); });
+  RegisterBookCommand(cmdTopicOpen, [](TWndLibro& book, TActionBase*) {
+    if (book.Navigator() != nullptr) book.Navigator()->Open();
+    book.MainBar()->Invalidate(false);
+  });
+  RegisterBookCommand(cmdTopicClose, [](TWndLibro& book, TActionBase*) {
+    if (book.Navigator() != nullptr) book.Navigator()->Close();
+    book.MainBar()->Invalidate(false);
+  });
   RegisterBookCommand(cmdContentsPanel, [](TWndLibro& book, TActionBase*) { book.ToggleIndexPanel(book.ContentsPanel()); });
   RegisterBookCommand(cmdDictionaryPanel, [](TWndLibro& book, TActionBase*) {
     book.ToggleIndexPanel(book.DictionaryPanel());

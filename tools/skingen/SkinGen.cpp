@@ -54,7 +54,14 @@ std::vector<TPicture> Catalogue() {
 
   // Backgrounds and window frames.
   add("FondoTextura.png", [] { return DrawTexture(64, 64); });
-  add("Contenido.png", Frame(Look(96, 96, 0, 0)));
+  {
+    // The page window's frame is drawn over the page: only its ring is opaque, the page shows through the
+    // centre (inside the six pixels that the page's own background leaves free).
+    TFrameLook page = Look(96, 96, 0, 0);
+    page.Hole = true;
+    page.HoleInset = 6;
+    add("Contenido.png", Frame(page));
+  }
   {
     TFrameLook idx = Look(0, 120, 44, 0, C(TSkinColour::Panel));
     const std::pair<const char*, int> indexes[] = {{"IdxContenido.png", 182}, {"IdxAnimac.png", 210},

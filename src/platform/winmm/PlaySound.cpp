@@ -3,6 +3,8 @@
 #include "platform/dshow/MediaDevices.h"
 #include "platform/win32/Messages.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -124,7 +126,29 @@ TSoundPlayer& Player() {
 
 }  // namespace
 
+namespace {
+
+TPlaySoundRecorder& Recorder() {
+  static TPlaySoundRecorder recorder;
+  return recorder;
+}
+
+}  // namespace
+
+void SetPlaySoundRecorder(TPlaySoundRecorder recorder) { Recorder() = std::move(recorder); }
+
+BOOL PlaySoundW(const QString& fileName, DWORD flags) {
+  if (const TPlaySoundRecorder& record = Recorder()) return record(fileName, flags);
+  if ((flags & SND_FILENAME) == 0) return FALSE;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return FALSE;
+  const QByteArray bytes = file.readAll();
+  // An asynchronous sound keeps a copy of the bytes; a synchronous one ends before they go.
+  return PlaySoundW(bytes.constData(), static_cast<size_t>(bytes.size()), (flags & ~SND_FILENAME) | SND_MEMORY);
+}
+
 BOOL PlaySoundW(const void* sound, size_t size, DWORD flags) {
+  if (const TPlaySoundRecorder& record = Recorder()) return record(QString(), flags);
   if (sound == nullptr || (flags & SND_PURGE) != 0) {
     Player().StopCurrent();
     return TRUE;

@@ -4,6 +4,8 @@
 #include "platform/win32/Messages.h"
 #include "platform/winmm/PlaySound.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +79,32 @@ TEST_F(PlaySoundTest, RefusesWhatIsNoPcmWave) {
     EXPECT_EQ(PlaySoundW(bytes->data(), bytes->size(), SND_MEMORY | SND_SYNC), FALSE);
   const std::vector<uint8_t> good = Wave(16, 1, {1, 0});
   EXPECT_EQ(PlaySoundW(good.data(), good.size(), SND_SYNC), FALSE);  // only from memory
+}
+
+TEST_F(PlaySoundTest, FileNamePlaysTheFilesSamplesAndARecorderTakesEveryCall) {
+  testsupport::TempDir dir;
+  const QString path = dir.File(QStringLiteral("Alarm.wav"));
+  const std::vector<uint8_t> mono = Wave(16, 1, {0x00, 0x01, 0xFF, 0xFF});
+  testsupport::WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(mono.data()), qsizetype(mono.size())));
+  ASSERT_EQ(PlaySoundW(path, SND_FILENAME | SND_SYNC), TRUE);
+  EXPECT_EQ(FRecording->Samples(), (std::vector<int16_t>{256, -1}));
+  EXPECT_EQ(PlaySoundW(dir.File(QStringLiteral("missing.wav")), SND_FILENAME | SND_ASYNC), FALSE);
+  EXPECT_EQ(PlaySoundW(path, SND_SYNC), FALSE);  // a name needs SND_FILENAME
+
+  std::vector<std::pair<QString, DWORD>> calls;
+  SetPlaySoundRecorder([&](const QString& file, DWORD flags) {
+    calls.emplace_back(file, flags);
+    return TRUE;
+  });
+  FRecording->Clear();
+  EXPECT_EQ(PlaySoundW(path, SND_FILENAME | SND_ASYNC), TRUE);
+  EXPECT_EQ(PlaySoundW(mono.data(), mono.size(), SND_MEMORY | SND_SYNC), TRUE);
+  SetPlaySoundRecorder(nullptr);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].first, path);
+  EXPECT_EQ(calls[0].second, SND_FILENAME | SND_ASYNC);
+  EXPECT_TRUE(calls[1].first.isEmpty());
+  EXPECT_TRUE(FRecording->Samples().empty());  // nothing reached the output meanwhile
 }
 
 TEST_F(PlaySoundTest, NewSoundOrNoneEndsTheOneThatPlays) {
