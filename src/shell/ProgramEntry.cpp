@@ -13,6 +13,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
+#include "shell/FormExamen.h"
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
@@ -109,6 +110,7 @@ void RegisterViewerUnits() {
   RegisterToolBarCommands();
   RegisterSelectPageCommand();
   RegisterAudioElementOpener();
+  RegisterExamCommands();
   RegisterWebDelivery();
 }
 
