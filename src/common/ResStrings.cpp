@@ -30,6 +30,7 @@ constexpr Entry kStrings[] = {
     {32833, u"Http server"},
     {32848, u"Default"},
     {32849, u"Evaluate"},
+    {32864, u"Error in '%s'"},
     {32866, u"Language File Error"},
     {32868, u"The following file cannot be opened: '%s'"},
     {32871, u"Can not start the HTTP server on port %s."},

@@ -6,6 +6,8 @@
 #include "shell/HttpProtocol.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/ModuleHttpServer.h"
+#include "shell/FormVisorFiles.h"
+#include "shell/ViewerDelivery.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,4 +193,6 @@ void StopWebDelivery() {
 void RegisterWebDelivery() {
   MainFormServices().StartWebDelivery = &StartWebDelivery;
   MainFormServices().StopWebDelivery = &StopWebDelivery;
+  ConnectViewerDelivery();
+  RegisterViewerForms();
 }

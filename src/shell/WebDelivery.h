@@ -19,7 +19,8 @@
 void StartWebDelivery();
 // Stops the server or scheme, drops the remembered addresses from the viewers' cache and removes the copies.
 void StopWebDelivery();
-// Installs StartWebDelivery and StopWebDelivery into the main form's services.
+// Installs StartWebDelivery and StopWebDelivery into the main form's services, joins delivery to the
+// embedded viewers and registers the viewer forms.
 void RegisterWebDelivery();
 
 // The run's private folder for temporary copies (made readable by the user only on first use; folders
