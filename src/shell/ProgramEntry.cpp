@@ -1,4 +1,5 @@
 #include "shell/ProgramEntry.h"
+#include "shell/WebDelivery.h"
 
 #include "common/ConfigFile.h"
 #include "common/Utils.h"
@@ -12,6 +13,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
+#include "shell/FormExamen.h"
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
@@ -108,6 +110,8 @@ void RegisterViewerUnits() {
   RegisterToolBarCommands();
   RegisterSelectPageCommand();
   RegisterAudioElementOpener();
+  RegisterExamCommands();
+  RegisterWebDelivery();
 }
 
 namespace {
