@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -436,9 +438,48 @@ QByteArray PublisherConfigBytes() {
                            // The sample book's exam is reached from the exam panel.
                            "ShowAutoEval=1"})
     config.Add(QString::fromLatin1(line));
+  // The insert bar offers printing the book's pages.
+  config.WriteBool(QStringLiteral("PrintPages"), true);
   TMemoryStream stream;
   config.WriteConfig(&stream);
   return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
+}
+
+QByteArray ClickSoundBytes() {
+  // A short tick: a 1.6 kHz tone that dies away within 30 ms, mono, 22050 Hz, 16 bits.
+  constexpr int kRate = 22050;
+  constexpr int kFrames = kRate * 30 / 1000;
+  QByteArray samples;
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = double(i) / kRate;
+    const double value = std::sin(2 * M_PI * 1600 * t) * std::exp(-t * 180) * 0.6;
+    const auto sample = static_cast<int16_t>(std::lround(value * 32767));
+    samples.append(static_cast<char>(sample & 0xFF));
+    samples.append(static_cast<char>((sample >> 8) & 0xFF));
+  }
+  QByteArray out;
+  const auto put32 = [&out](uint32_t v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  const auto put16 = [&out](uint16_t v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 2);
+  };
+  out.append("RIFF");
+  put32(uint32_t(36 + samples.size()));
+  out.append("WAVEfmt ");
+  put32(16);
+  put16(1);  // PCM
+  put16(1);
+  put32(kRate);
+  put32(kRate * 2);
+  put16(2);
+  put16(16);
+  out.append("data");
+  put32(uint32_t(samples.size()));
+  out.append(samples);
+  return out;
 }
 
 namespace {
@@ -457,4 +498,6 @@ void WriteSkinFiles(const QString& folder) {
   // It holds the databases' password: readable by its owner only.
   WriteWhole(QDir(folder).filePath(QStringLiteral("voziv.cfg")), PublisherConfigBytes(),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  WriteWhole(QDir(folder).filePath(QStringLiteral("Click.wav")), ClickSoundBytes(),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
