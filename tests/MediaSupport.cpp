@@ -60,8 +60,17 @@ QStringList ClipArguments(TClip clip) {
 struct TClipFolder {
   TempDir folder;
   std::map<TClip, QString> written;
+  std::map<std::pair<int, int>, QString> films;
   std::mutex lock;
 };
+
+bool RunFfmpeg(const QStringList& arguments, const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments + QStringList{path});
+  const bool done = ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(path).size() > 0;
+  if (!done) ADD_FAILURE() << "ffmpeg could not write the clip: " << ffmpeg.readAllStandardError().toStdString();
+  return done;
+}
 
 TClipFolder& Folder() {
   static TClipFolder folder;
@@ -93,14 +102,24 @@ QString MediaClip(TClip clip) {
   auto it = folder.written.find(clip);
   if (it != folder.written.end()) return it->second;
   const QString path = folder.folder.File(QStringLiteral("clip%1%2").arg(static_cast<int>(clip)).arg(ClipExtension(clip)));
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + ClipArguments(clip) + QStringList{path});
-  const bool done = ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 && QFileInfo(path).size() > 0;
-  if (!done) {
-    ADD_FAILURE() << "ffmpeg could not write the clip: " << ffmpeg.readAllStandardError().toStdString();
-    return {};
-  }
+  if (!RunFfmpeg(ClipArguments(clip), path)) return {};
   folder.written[clip] = path;
+  return path;
+}
+
+QString FilmClip(int width, int height) {
+  TClipFolder& folder = Folder();
+  std::lock_guard<std::mutex> lock(folder.lock);
+  auto it = folder.films.find({width, height});
+  if (it != folder.films.end()) return it->second;
+  const QString path = folder.folder.File(QStringLiteral("film%1x%2.avi").arg(width).arg(height));
+  const QString picture = QStringLiteral("color=c=black:s=%1x%2:r=25:d=2,format=rgb24,geq=r='4*N':g='4*N':b='4*N'")
+                              .arg(width)
+                              .arg(height);
+  const QStringList arguments{"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", kTone, "-c:v", "mpeg4",
+                              "-q:v", "4", "-g", "12", "-c:a", "pcm_s16le"};
+  if (!RunFfmpeg(arguments, path)) return {};
+  folder.films[{width, height}] = path;
   return path;
 }
 

@@ -21,6 +21,10 @@ enum class TClip { Wav, Mp3, Mpeg, Avi, Flv, Mpeg1Video640, HourWav, Wmv, Wma, W
 
 // The path of the clip, written on first use; empty (and a test failure) when ffmpeg cannot write it.
 QString MediaClip(TClip clip);
+// A counting-picture film of the size with the tone, two seconds (MPEG-4 pictures and PCM sound in AVI),
+// written on first use; empty (and a test failure) when ffmpeg cannot write it.
+QString FilmClip(int width, int height);
+
 // The clip's file extension with its dot.
 QString ClipExtension(TClip clip);
 // ffprobe's duration of the file's container, in 100 ns units; -1 when it cannot tell.

@@ -1,6 +1,7 @@
 #include "elements/ElementClasses.h"
 
 #include "common/CtrlFactory.h"
+#include "elements/CtrlDBAudio.h"
 #include "elements/CtrlDBBlock.h"
 #include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
@@ -10,6 +11,7 @@
 #include "elements/CtrlDBGeoPlane.h"
 #include "elements/CtrlDBImage.h"
 #include "elements/CtrlDBLink.h"
+#include "elements/CtrlDBMovie.h"
 #include "elements/CtrlDBPanel.h"
 #include "elements/CtrlDBPuzzle.h"
 #include "elements/CtrlDBShape.h"
@@ -43,6 +45,9 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBTable"), &Make<TCtrlDBTable>);
   RegisterControlClass(QStringLiteral("TCtrlDBEquation"), &Make<TCtrlDBEquation>);
   RegisterControlClass(QStringLiteral("TCtrlDBFunc3D"), &Make<TCtrlDBFunc3D>);
+  // Films and sounds.
+  RegisterControlClass(QStringLiteral("TCtrlDBMovie"), &Make<TCtrlDBMovie>);
+  RegisterControlClass(QStringLiteral("TCtrlDBAudio"), &Make<TCtrlDBAudio>);
   // Exercises.
   RegisterControlClass(QStringLiteral("TCtrlDBEdit"), &Make<TCtrlDBEdit>);
   RegisterControlClass(QStringLiteral("TCtrlDBCheckBox"), &Make<TCtrlDBCheckBox>);

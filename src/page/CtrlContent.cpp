@@ -61,6 +61,13 @@ TCtrlContent::TCtrlContent()
     label->SetHorzAlign(1);
     label->SetVertAlign(1);
   }
+  for (TCtrlButton* b : {FNextButton.get(), FPrevButton.get(), FOpenButton.get(), FCloseButton.get()}) {
+    // What a button of a window sends, {window, command, button, value}, from the bar's window.
+    b->SetOnClick([this](TCtrlButton*, int32_t action, TCtrlButton* button, int32_t value) {
+      if (TCtrlOwnerWindow* window = OwnerWindow())
+        window->DispatchControlCommand(dynamic_cast<void*>(window), action, reinterpret_cast<intptr_t>(button), value);
+    });
+  }
   FTimer->SetEnabled(false);
   FTimer->SetInterval(kTopicSlideMs);
   FTimer->SetOnTimer([this](TTimer*) { SlideStep(); });
@@ -75,9 +82,10 @@ TCtrlContent::~TCtrlContent() {
 QString TCtrlContent::GetClassName() const { return QStringLiteral("TCtrlContent"); }
 
 void TCtrlContent::SetOwnerWindow(TCtrlOwnerWindow* window) {
+  // The buttons are the bar's own: it paints them inside its visible part and routes the mouse to them,
+  // and their commands go out through the bar's window (see the constructor). Registered with the window
+  // they would be painted and hit by it too, whole, wherever the bar is closed.
   TCtrlObject::SetOwnerWindow(window);
-  for (TCtrlButton* b : {FNextButton.get(), FPrevButton.get(), FOpenButton.get(), FCloseButton.get()})
-    b->SetOwnerWindow(window);
 }
 
 void TCtrlContent::SetExpanded(bool expanded) {
@@ -269,6 +277,10 @@ bool TCtrlContent::MouseMove(int x, int y) {
   if (found != FHotButton && found != nullptr) result = found->MouseMove(x, y) || result;
   FHotButton = found;
   return result;
+}
+
+bool TCtrlContent::ContainsPoint(int x, int y) const {
+  return TCtrlObject::ContainsPoint(x, y) && FClip.Contains(TPoint{x, y});
 }
 
 bool TCtrlContent::MouseDown(int x, int y) {

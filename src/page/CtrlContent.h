@@ -44,6 +44,8 @@ class TCtrlContent : public TCtrlObject {
   void UpdateLayout(Gdiplus::Graphics* g) override;
   void MoveTo(int x, int y) override;
   void Resize(int width, int height) override;
+  // Only the visible part takes the mouse: a closed bar leaves what lies under its hidden part to others.
+  bool ContainsPoint(int x, int y) const override;
   bool MouseMove(int x, int y) override;
   bool MouseDown(int x, int y) override;
   bool MouseUp(int x, int y) override;

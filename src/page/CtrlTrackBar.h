@@ -87,11 +87,12 @@ class TCtrlTrackBar : public TCtrlObject {
   void NotifyChange(int32_t kind);
   // Whether the point lies on the thumb.
   bool ThumbHitTest(int x, int y) const;
+  // The thumb's look (normal, hot, pressed) for the mouse at the point; true when it changed.
+  bool UpdateThumbState(int x, int y);
 
  private:
   int32_t GlyphWidth() const;
   int32_t ThumbHeight() const;
-  bool UpdateThumbState(int x, int y);
 
   TChangeEvent FOnChange;
   int32_t FTrackLength = 0;

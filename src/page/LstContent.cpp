@@ -32,6 +32,7 @@ TLstContent::~TLstContent() {
     // The magnifier's window may still have messages queued for it; let them go before the view does.
     PumpMessages(false);
   }
+  AbortPrint();
   ClearContent();
   FreeBackBuffer();
   FOverlay.reset();

@@ -11,8 +11,14 @@
 // the client area, its mouse points and its paint lie inside them, and WM_NCPAINT copies the four margin
 // strips from the back buffer.
 //
+// Printing and the PDF export of exam pages (LstContentPrint.cpp) render the page through its off-screen
+// painting in page units, which stay 1/96 inch on paper: printing paints straight onto the printer at its
+// resolution, a page longer than a sheet going on over further sheets; the export renders bands of the page
+// into pictures, one PDF page each.
+//
 // Ownership: the page, the overlay, the magnifier and the back buffer belong to the view; the owner window
-// and the hot and hint controls are only pointed at (cleared when the controls go).
+// and the hot and hint controls are only pointed at (cleared when the controls go). The print job's printer
+// and context are the view's while a job is open.
 #pragma once
 
 #include "page/ViewGeometry.h"
@@ -27,9 +33,12 @@
 #include <memory>
 
 namespace Gdiplus {
+class Bitmap;
 class Graphics;
 }
 class TCtrlList;
+class TPdfDoc;
+class TStringList;
 class TCtrlObject;
 class TCtrlOwnerWindow;
 class TMagnifier;
@@ -41,6 +50,31 @@ constexpr UINT_PTR kHintTimerIdView = 1000;
 constexpr UINT_PTR kAnimationTimerId = 1001;
 constexpr UINT kVisitedDelayMs = 25000;
 constexpr UINT kAnimationPeriodMs = 40;
+
+// The settings of one print run.
+struct TPrintDocData {
+  QString Title;         // the document's name for the print system
+  QString Description1;  // the footer's two lines
+  QString Description2;
+  QString PageLabel;     // written before the page number
+  bool PrintDescription = false;
+  bool NoteBox = false;  // carried for the printing form; printing draws nothing for it
+  bool NumberPages = false;
+  bool PrintBackground = false;
+  float MarginX = 28.0f;  // millimetres
+  float MarginY = 15.0f;
+};
+
+// The PDF page of an exam result, in points from its bottom left: the header box, and the band pictures
+// (2043 x 3072 pixels, 3 per page unit) drawn 768 points high below it.
+constexpr int kPdfBoxLeft = 56;
+constexpr int kPdfBoxRight = 567;
+constexpr int kPdfBoxTop = 828;
+constexpr int kPdfBoxBottom = 800;
+constexpr int kPdfPictureTop = 797;
+constexpr int kPdfPictureHeight = 768;
+constexpr int kPdfBandPixelsX = 2043;
+constexpr int kPdfBandPixelsY = 3072;
 
 // Tool modes: what a release on the page places.
 enum : int32_t { tmNone = 0, tmPlacePostit = 350, tmPlaceReadingPoint = 351 };
@@ -149,6 +183,37 @@ class TLstContent : public TScrollingWinControl {
   // The page's grade 0 to 10 from its own controls; false (score untouched) when a control cannot score.
   bool GetPageScore(double& score);
 
+  // ---- Printing ----
+  // Shows the print dialog (owned by the window) and starts the document named by the settings' title on
+  // the chosen printer; false, holding nothing, when the reader cancels.
+  bool BeginPrint(HWND owner, const TPrintDocData& settings);
+  // Prints the page shown, on as many sheets as it needs; a number of 0 or less prints no footer. Raises
+  // when the margins leave no room on the paper or the printer refuses a sheet (the sheet is ended and the
+  // page detached first); the caller then aborts the job. Nothing without a job.
+  void PrintPage(int pageNumber);
+  // End the document (printed) or drop it, and let the printer go; nothing without a job.
+  void EndPrint();
+  void AbortPrint();
+  bool IsPrinting() const { return FPrinterDC != nullptr; }
+  const TPrintDocData& PrintSettings() const { return FPrintData; }
+  // Lets the page's controls get ready (a film still loading), pumping the messages meanwhile; with
+  // attach, the page is attached to the view first.
+  void WaitUntilReady(bool attach);
+
+  // ---- PDF export of an exam result ----
+  // Writes "<page name> - <student> - <date time>.pdf" into the subfolder of the base folder: the page
+  // rendered into pictures, one PDF page per band of 681 x 1024 page units that holds something, each
+  // under a header with the student, this computer, the date and the grade (two decimals). The file is
+  // written under a temporary name first, so a failed export leaves none. Raises the file's error when it
+  // cannot be made. Returns the file's path.
+  QString ExportResultPdf(const QString& subfolder, const QString& student, double grade, const QString& baseFolder);
+  // The bands of the page into the bitmap, each added to the document as a JPEG picture object named
+  // "Imagen_<n>" (its name appended to the list); bands where nothing is painted are left out.
+  void RenderPdfImages(TPdfDoc* doc, TStringList* names, Gdiplus::Bitmap* bitmap);
+  // The picture object of that name on the current page with its top-left corner at (x, top), height points
+  // high and as wide as its proportions say; nothing when the document has none of that name.
+  void DrawPdfImage(TPdfDoc* doc, int x, int top, const QString& name, int height);
+
   // ---- State ----
   const TViewGeometry& Geometry() const { return FGeometry; }
   float Scale() const { return FGeometry.Scale; }
@@ -216,4 +281,11 @@ class TLstContent : public TScrollingWinControl {
   int32_t FContentHeight = 0;
   bool FMouseDown = false;
   int32_t FToolMode = tmNone;
+  TPrintDocData FPrintData;
+  HANDLE FPrinter = nullptr;  // owned while a job is open
+  HDC FPrinterDC = nullptr;   // owned while a job is open
+
+ private:
+  void PrintFooter(Gdiplus::Graphics* g, int pageNumber, int sheet, bool severalSheets, double left, double pageWidth,
+                   double pageHeight, int horzSize, int vertSize);
 };

@@ -15,6 +15,7 @@
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
+#include "shell/MovieDialogs.h"
 #include "shell/ReaderTools.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
@@ -98,6 +99,7 @@ void RegisterViewerUnits() {
   RegisterElementClasses();
   RegisterBookWindowCommands();
   RegisterFileElementOpeners();
+  RegisterMovieUnits();
   RegisterScriptCommands();
   RegisterReaderTools();
   RegisterToolBarCommands();

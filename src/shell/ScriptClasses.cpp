@@ -2,6 +2,7 @@
 
 #include "common/ListObject.h"
 #include "common/TextFont.h"
+#include "elements/CtrlDBAudio.h"
 #include "elements/CtrlDBBlock.h"
 #include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
@@ -10,6 +11,7 @@
 #include "elements/CtrlDBField.h"
 #include "elements/CtrlDBImage.h"
 #include "elements/CtrlDBLink.h"
+#include "elements/CtrlDBMovie.h"
 #include "elements/CtrlDBPanel.h"
 #include "elements/CtrlDBShape.h"
 #include "elements/CtrlDBTestObj.h"
@@ -236,8 +238,22 @@ void AddScriptClasses(TfsScript& script) {
       .Prop(u"CanModify", u"Boolean", &TCtrlDBImage::GetCanModify, &TCtrlDBImage::SetCanModify);
 
   AddName(script, u"TCtrlDBFlash", u"TCtrlDBVisor");
-  AddName(script, u"TCtrlDBMovie", u"TCtrlDBField");
-  AddName(script, u"TCtrlDBAudio", u"TCtrlDBField");
+  // Playing, Paused and Maximized are switches: writing starts, stops, pauses or maximises; they read false.
+  Add<TCtrlDBMovie>(script, u"TCtrlDBMovie", u"TCtrlDBField")
+      .Prop(u"HidePanels", u"Boolean", &TCtrlDBMovie::GetHidePanels, &TCtrlDBMovie::SetHidePanels)
+      .Prop(u"LoopPlay", u"Boolean", &TCtrlDBMovie::GetLoopPlay, &TCtrlDBMovie::SetLoopPlay)
+      .Prop(u"AutoPlay", u"Boolean", &TCtrlDBMovie::GetAutoPlay, &TCtrlDBMovie::SetAutoPlay)
+      .Prop(u"FullScreen", u"Boolean", &TCtrlDBMovie::GetFullScreen, &TCtrlDBMovie::SetFullScreen)
+      .Prop(u"Playing", u"Boolean", &TCtrlDBMovie::GetPlaying, &TCtrlDBMovie::SetPlaying)
+      .Prop(u"Paused", u"Boolean", &TCtrlDBMovie::GetPaused, &TCtrlDBMovie::SetPaused)
+      .Prop(u"Maximized", u"Boolean", &TCtrlDBMovie::GetMaximized, &TCtrlDBMovie::SetMaximized);
+  Add<TCtrlDBAudio>(script, u"TCtrlDBAudio", u"TCtrlDBField")
+      .Prop(u"AutoPlay", u"Boolean", &TCtrlDBAudio::GetAutoPlay, &TCtrlDBAudio::SetAutoPlay)
+      .Prop(u"LoopPlay", u"Boolean", &TCtrlDBAudio::GetLoopPlay, &TCtrlDBAudio::SetLoopPlay)
+      .Prop(u"NotPause", u"Boolean", &TCtrlDBAudio::GetNotPause, &TCtrlDBAudio::SetNotPause)
+      .Prop(u"MaxCount", u"Integer", &TCtrlDBAudio::GetMaxCount, &TCtrlDBAudio::SetMaxCount)
+      .Prop(u"Playing", u"Boolean", &TCtrlDBAudio::GetPlaying, &TCtrlDBAudio::SetPlaying)
+      .Prop(u"Paused", u"Boolean", &TCtrlDBAudio::GetPaused, &TCtrlDBAudio::SetPaused);
   AddName(script, u"TCtrlDBWebFile", u"TCtrlDBVisor");
 
   Add<TCtrlDBPanel>(script, u"TCtrlDBPanel", u"TCtrlDBLinkObj")

@@ -9,6 +9,7 @@
 #include "page/BookProject.h"
 #include "page/CtrlButton.h"
 #include "page/CtrlCommon.h"
+#include "page/CtrlContent.h"
 #include "page/CtrlBitmap.h"
 #include "page/CtrlPanel.h"
 #include "page/CtrlStyles.h"
@@ -199,7 +200,7 @@ void TWndLibro::BuildToolPanel() {
   if (s.ShowClock) AddSkinButton(FToolPanel, QStringLiteral("BtnClock"), true);
 }
 
-void TWndLibro::BuildMainBar() {
+void TWndLibro::BuildMainBar(bool navigatorOpen) {
   TStyleMainPanel* style = StyleList != nullptr ? StyleList->BookMainPanel.get() : nullptr;
   if (style != nullptr && style->Height > 0) FMainBar->SetHeight(style->Height);
   const TBookSettings& s = BookSettings();
@@ -283,6 +284,32 @@ void TWndLibro::BuildMainBar() {
     prev->SetOwnerWindow(FMainBar);
     next->SetOwnerWindow(nullptr);
     next->SetOwnerWindow(FMainBar);
+
+    // The topic navigator, just left of the page buttons' frame, centred in the bar.
+    if (s.ShowBrowser) {
+      auto* navigator = new TCtrlContent;  // owned by the bar's control register
+      navigator->SetExpanded(navigatorOpen);
+      TBackground* frameBack = navigator->GetBackground();
+      frameBack->LoadImage(SkinPackage, QStringLiteral("CtrlTopic.png"));
+      TBackInfo info;
+      info.SizeLT = TSize{12, 12};
+      info.SizeLB = TSize{12, 14};
+      info.SizeRT = TSize{80, 16};
+      info.SizeRB = TSize{12, 14};
+      info.StRect = TRect{12, 12, 80, 14};
+      info.ClRect = TRect{10, 8, 10, 8};
+      info.BkRect = TRect{12, 12, 12, 14};
+      info.BkType = 0;
+      info.Color = TPoint{0, 0};
+      frameBack->SetBackInfo(info);
+      frameBack->SetBackColor(clNone);
+      navigator->SetBiDiMode(FMainBar->GetBiDiMode());
+      const int navigatorWidth = s.ShowHistory ? 512 : 650;
+      navigator->Resize(navigatorWidth, navigator->Height());
+      navigator->MoveTo(frameLeft - navigatorWidth, (height - navigator->Height()) / 2);
+      navigator->SetOwnerWindow(FMainBar);
+      FNavigator = navigator;
+    }
   }
 }
 
@@ -290,12 +317,12 @@ int TWndLibro::ContentsPanelWidth() const { return FContentsPanel != nullptr ? F
 
 void TWndLibro::BuildBars() {
   if (FMainBar == nullptr || FToolPanel == nullptr) return;
+  const bool navigatorOpen = FNavigator != nullptr && FNavigator->Expanded();
   FMainBar->ClearControls();
   FToolPanel->ClearControls();
   FNavigator = nullptr;
-  // The content window reports every page it shows (command 123), which the contents panel follows.
-  if (FContent != nullptr) FContent->SetReportPages(true);
   if (StyleList != nullptr) {
+    if (FContent != nullptr) FContent->ApplyStyle(StyleList->PageContent.get());
     if (FContentsPanel != nullptr) FContentsPanel->ApplyStyle(StyleList->MainIndex.get());
     if (FMediaPanel != nullptr) FMediaPanel->ApplyStyle(StyleList->MediaIndex.get());
     if (FExamPanel != nullptr) FExamPanel->ApplyStyle(StyleList->AutoEvaIndex.get());
@@ -306,7 +333,7 @@ void TWndLibro::BuildBars() {
     StyleList->BookMainPanel->BtnBookAutoEva->Action = cmdExamResult;
   BuildToolPanel();
   AlignWindows();
-  BuildMainBar();
+  BuildMainBar(navigatorOpen);
   FMainBar->Invalidate(false);
   FToolPanel->Invalidate(false);
   Invalidate(false);
@@ -405,6 +432,14 @@ void TWndLibro::GoHome() {
 }
 
 void TWndLibro::RefreshNavigator() {
+  if (FNavigator != nullptr && FContentsPanel != nullptr) {
+    QString previous;
+    QString next;
+    QString current;
+    int number = 0;
+    FContentsPanel->GetSectionNames(previous, next, number, current);
+    FNavigator->SetTopics(previous, next, number, current);
+  }
   if (FMainBar != nullptr) FMainBar->Invalidate(false);
 }
 
@@ -572,6 +607,14 @@ void RegisterBookWindowCommands() {
     TurnPage(book, &TWndIndexer::SelectPrevSection);
   });
   RegisterBookCommand(cmdPageShown, [](TWndLibro& book, TActionBase* action) { book.PageShown(action); });
+  RegisterBookCommand(cmdTopicOpen, [](TWndLibro& book, TActionBase*) {
+    if (book.Navigator() != nullptr) book.Navigator()->Open();
+    book.MainBar()->Invalidate(false);
+  });
+  RegisterBookCommand(cmdTopicClose, [](TWndLibro& book, TActionBase*) {
+    if (book.Navigator() != nullptr) book.Navigator()->Close();
+    book.MainBar()->Invalidate(false);
+  });
   RegisterBookCommand(cmdContentsPanel, [](TWndLibro& book, TActionBase*) { book.ToggleIndexPanel(book.ContentsPanel()); });
   RegisterBookCommand(cmdDictionaryPanel, [](TWndLibro& book, TActionBase*) {
     book.ToggleIndexPanel(book.DictionaryPanel());

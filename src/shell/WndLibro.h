@@ -161,7 +161,7 @@ class TWndLibro : public TWndBase {
   // The contents panel's width (140 without a contents panel).
   int ContentsPanelWidth() const;
   void BuildToolPanel();
-  void BuildMainBar();
+  void BuildMainBar(bool navigatorOpen);
   // A skin button on a bar, enabled only when its command has a handler (and enabled says so).
   TCtrlButton* AddSkinButton(TWndPanel* bar, const QString& name, bool enabled);
 

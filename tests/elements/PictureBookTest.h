@@ -44,6 +44,9 @@ class TBookTest : public ::testing::Test {
 
 class TViewTest : public TBookTest {
  protected:
+  // With an owner the view's elements make their window controls (players, edit fields) as in the viewer,
+  // where the book window owns the view.
+  explicit TViewTest(bool withOwner = false) : view(withOwner ? &formOwner : nullptr) {}
   void TearDown() override { view.Deactivate(); }
 
   // Shows the page in an 800 x 600 view at zoom 1, its controls reporting to the owner, laid out by a paint.
@@ -96,7 +99,8 @@ class TViewTest : public TBookTest {
   testview::THost host;
   testview::TServices services;
   testview::TOwner owner;
-  TLstContent view{nullptr};
+  TComponent formOwner{nullptr};
+  TLstContent view;
   std::unique_ptr<Gdiplus::Bitmap> screen;
 };
 

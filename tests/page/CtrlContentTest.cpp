@@ -8,12 +8,14 @@
 #include "page/CtrlCommon.h"
 #include "page/CtrlLabel.h"
 #include "page/MainStyleList.h"
+#include "shell/WndContainer.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/ExtCtrls.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,36 @@ TEST_F(CtrlContentTest, TopicZeroDrawsNoNumberOpenOrClosed) {
   bar->SetTopicNumber(0);
   EXPECT_EQ(DarkPixelsIn(openNumber, true), 0u);
   EXPECT_EQ(DarkPixelsIn(closedNumber, false), 0u);
+}
+
+TEST_F(CtrlContentTest, InAWindowTheClosedBarTakesOnlyItsTabAndItsButtonsStayItsOwn) {
+  TWndBase window;
+  window.SetSize(600, 80);
+  TCtrlContent* hosted = bar.release();  // the window's register owns it from here
+  hosted->Resize(512, 58);
+  hosted->SetOwnerWindow(&window);
+  hosted->UpdateLayoutNow();
+  EXPECT_EQ(window.ControlCount(), 1);  // its buttons are painted and hit through it only
+  const TRect clip = hosted->ClipRect();
+  ASSERT_GT(clip.Left, 0);
+  EXPECT_EQ(window.ControlAt(clip.Left - 20, clip.Top + 10), nullptr);  // the hidden part
+  EXPECT_EQ(window.ControlAt(clip.Left + 5, clip.Top + 10), hosted);
+  // The open button's command leaves through the window: the record reaches its handler.
+  std::vector<int32_t> codes;
+  struct Recorder : TWndBase {
+    std::vector<int32_t>* Codes = nullptr;
+    void HandleCommand(TActionBase* action) override { Codes->push_back(action->Code); }
+  } parent;
+  parent.Codes = &codes;
+  window.SetParent(&parent);
+  TCtrlButton* open = hosted->OpenButton();
+  const int x = open->Left() + open->Width() / 2;
+  const int y = open->Top() + open->Height() / 2;
+  window.MouseMove(x, y);
+  window.MouseDown(x, y);
+  window.MouseUp(x, y);
+  EXPECT_EQ(codes, std::vector<int32_t>{cmdTopicOpen});
+  window.SetParent(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,7 +27,7 @@ namespace viewertest {
 namespace {
 
 const QString kProgram = QStringLiteral(VOZIV_PROGRAM_DIR);
-constexpr int kMaxTries = 4000;
+constexpr qint64 kStepLimitMs = 60000;
 constexpr UINT kStepMessage = WM_USER + 9;
 
 LRESULT StepProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -102,10 +103,12 @@ long long TViewerScript::Call(void* self) {
 
 void TViewerScript::Tick() {
   if (Finished()) return;
+  if (FTries == 0) FClock.start();
+  ++FTries;
   if (FSteps[FNext]()) {
     ++FNext;
     FTries = 0;
-  } else if (++FTries > kMaxTries) {
+  } else if (FClock.elapsed() > kStepLimitMs) {
     ADD_FAILURE() << "step " << FNext << " still waits";
     FNext = FSteps.size();
     if (TCustomForm* form = Application()->MainForm()) PostMessageW(form->Handle(), WM_CLOSE, 0, 0);

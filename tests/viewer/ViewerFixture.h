@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -57,6 +58,7 @@ class TViewerScript {
   std::vector<std::function<bool()>> FSteps;
   size_t FNext = 0;
   int FTries = 0;
+  QElapsedTimer FClock;  // since the current step first ran
   void* FWindow = nullptr;
 };
 

@@ -609,7 +609,9 @@ class Bitmap : public Image {
   Status GetPixel(int x, int y, Color* color) const;
   Status SetPixel(int x, int y, const Color& color);
   Status SetResolution(REAL xdpi, REAL ydpi);
-  // Pixel access in 24bppRGB, 32bppRGB, 32bppARGB or 32bppPARGB; writes go back on UnlockBits.
+  // Pixel access in 24bppRGB, 32bppRGB, 32bppARGB or 32bppPARGB; writes go back on UnlockBits. A picture
+  // decoded as 8-bit indexed (GetPixelFormat answers PixelFormat8bppIndexed) also gives its palette indices,
+  // one byte a pixel, as 8bppIndexed for reading, as long as nothing was drawn on it; NotImplemented else.
   Status LockBits(const Rect* rect, unsigned flags, PixelFormat format, BitmapData* lockedBitmapData);
   Status UnlockBits(BitmapData* lockedBitmapData);
 

@@ -76,6 +76,8 @@ Graphics::Graphics(Image* image) {
     SetStatus(InvalidParameter);
     return;
   }
+  // Drawn-on pixels are no longer those of the palette.
+  image->GetData()->indices = QImage();
   FData = DataOn(pixels);
   if (!FData->Valid()) {
     SetStatus(OutOfMemory);

@@ -159,6 +159,7 @@ bool Decode(const QByteArray& bytes, Image::Data& d) {
     if (!reader.read(&img)) break;
     if (first) {
       d.pixelFormat = FormatOfDecoded(img);
+      if (d.pixelFormat == PixelFormat8bppIndexed) d.indices = img.convertToFormat(QImage::Format_Indexed8);
       first = false;
     }
     int delayMs = reader.nextImageDelay();
@@ -258,6 +259,7 @@ Image* Image::Clone() const {
   d.delaysCs = FData->delaysCs;
   d.activeFrame = FData->activeFrame;
   d.pixelFormat = FData->pixelFormat;
+  d.indices = FData->indices;
   d.rawFormat = FData->rawFormat;
   d.multiPage = FData->multiPage;
   d.properties = FData->properties;
@@ -368,6 +370,7 @@ Status Image::RotateFlip(RotateFlipType type) {
   if (type < RotateNoneFlipNone || type > Rotate270FlipX) return SetStatus(InvalidParameter);
   int rot = (type & 3) * 90;
   bool flipX = (type & 4) != 0;
+  FData->indices = QImage();
   for (QImage& f : FData->frames) {
     if (flipX) f = f.mirrored(true, false);
     if (rot != 0) {
@@ -506,6 +509,7 @@ Status Bitmap::SetPixel(int x, int y, const Color& color) {
   if (!FData->Valid() || x < 0 || y < 0 || x >= int(GetWidth()) || y >= int(GetHeight()))
     return SetStatus(InvalidParameter);
   FData->Current().setPixelColor(x, y, ToQColor(color));
+  FData->indices = QImage();
   return Ok;
 }
 
@@ -533,6 +537,19 @@ Status Bitmap::LockBits(const Rect* rect, unsigned flags, PixelFormat format, Bi
       r.GetBottom() > int(GetHeight()))
     return SetStatus(InvalidParameter);
   QImage::Format qf;
+  if (format == PixelFormat8bppIndexed) {
+    // The palette indices themselves, read only, of a picture that was decoded as 8-bit indexed.
+    if (FData->indices.isNull() || FData->activeFrame != 0 || (flags & ImageLockModeWrite) != 0)
+      return SetStatus(NotImplemented);
+    auto* locked = new LockedBits{FData->indices.copy(r.X, r.Y, r.Width, r.Height), r, flags};
+    data->Width = unsigned(r.Width);
+    data->Height = unsigned(r.Height);
+    data->Stride = int(locked->pixels.bytesPerLine());
+    data->PixelFormat = format;
+    data->Scan0 = locked->pixels.bits();
+    data->Reserved = reinterpret_cast<uintptr_t>(locked);
+    return Ok;
+  }
   switch (format) {
     case PixelFormat24bppRGB: qf = QImage::Format_BGR888; break;
     case PixelFormat32bppRGB: qf = QImage::Format_RGB32; break;

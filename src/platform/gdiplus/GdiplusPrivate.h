@@ -64,6 +64,8 @@ struct Image::Data {
   std::vector<int> delaysCs;           // per frame, hundredths of a second
   unsigned activeFrame = 0;
   PixelFormat pixelFormat = PixelFormat32bppARGB;
+  // The palette indices of the first frame of an 8-bit indexed picture (Format_Indexed8), else null.
+  QImage indices;
   GUID rawFormat;
   bool multiPage = false;              // frames are pages (TIFF) rather than time frames
   std::map<PROPID, std::pair<uint16_t, QByteArray>> properties;

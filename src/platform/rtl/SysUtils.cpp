@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include <unistd.h>
+
 Exception::Exception(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
 
 Exception::~Exception() = default;
@@ -47,6 +49,11 @@ TFormatSettings& FormatSettings() {
     const QString gs = locale.groupSeparator();
     if (dp.size() == 1) s.DecimalSeparator = dp.at(0);
     if (gs.size() == 1) s.ThousandSeparator = gs.at(0);
+    s.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+    s.LongTimeFormat = locale.timeFormat(QLocale::LongFormat);
+    // The long time format of some locales names the time zone, which the library's does not.
+    s.LongTimeFormat.remove(u't');
+    s.LongTimeFormat = s.LongTimeFormat.trimmed();
     return s;
   }();
   return settings;
@@ -171,6 +178,32 @@ QString FloatToStr(double value) {
   }
   text.replace(u'.', FormatSettings().DecimalSeparator);
   return text;
+}
+
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+  precision = std::clamp(precision, 1, 18);
+  digits = std::clamp(digits, 0, 18);
+  if (format == TFloatFormat::ffFixed && std::isfinite(value) && std::fabs(value) < std::pow(10.0, precision)) {
+    QString text = QString::number(value, 'f', digits);
+    text.replace(u'.', FormatSettings().DecimalSeparator);
+    return text;
+  }
+  if (!std::isfinite(value)) return FloatToStr(value);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*G", precision, value);
+  QString text = QString::fromLatin1(buffer);
+  text.replace(u'.', FormatSettings().DecimalSeparator);
+  return text;
+}
+
+QString DateToStr(const QDateTime& value) { return value.toString(FormatSettings().ShortDateFormat); }
+
+QString TimeToStr(const QDateTime& value) { return value.toString(FormatSettings().LongTimeFormat); }
+
+QString GetComputerName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return QString();
+  return QString::fromLocal8Bit(name);
 }
 
 bool TryStrToFloat(const QString& text, double& value) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -63,6 +64,9 @@ QString SysErrorMessage(int code);
 struct TFormatSettings {
   QChar DecimalSeparator = u'.';
   QChar ThousandSeparator = u',';
+  // The locale's short date and long time formats, in the notation of QDateTime::toString.
+  QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
+  QString LongTimeFormat = QStringLiteral("HH:mm:ss");
 };
 TFormatSettings& FormatSettings();
 
@@ -83,6 +87,17 @@ QString FloatToStr(double value);
 double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, double& value);
 double StrToFloatDef(const QString& text, double fallback);
+// ffFixed: `digits` decimals ("7,50"), or the exponent form when the value has more than `precision` digits
+// before the separator; ffGeneral: the shortest form with `precision` significant digits.
+enum class TFloatFormat { ffGeneral, ffFixed };
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+
+// Dates and times in the formats of FormatSettings.
+QString DateToStr(const QDateTime& value);
+QString TimeToStr(const QDateTime& value);
+
+// The name of this computer on the network (its host name).
+QString GetComputerName();
 
 // Texts.
 QString Trim(const QString& text);       // removes characters up to and including blank (<= U+0020)

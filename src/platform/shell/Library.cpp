@@ -29,3 +29,21 @@ void* GetLibraryProc(TLibraryHandle library, const char* name) {
 void FreeLibraryHandle(TLibraryHandle library) {
   if (library != nullptr) ::dlclose(library);
 }
+
+TLibraryHandle LoadSystemLibrary(const QString& soname, QString* error) {
+  if (soname.isEmpty() || soname.contains(u'/')) {
+    // A name with a folder in it would be opened from that folder, not found where the system keeps its
+    // libraries.
+    if (error != nullptr) *error = QStringLiteral("Not a library name: %1").arg(soname);
+    return nullptr;
+  }
+  dlerror();
+  // A system library stays mapped once loaded (RTLD_NODELETE): such libraries and the ones they pull in
+  // keep state of their own (thread-local data, exit handlers) that unmapping would leave dangling.
+  void* handle = ::dlopen(QFile::encodeName(soname).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr && error != nullptr) {
+    const char* reason = dlerror();
+    *error = reason != nullptr ? QString::fromLocal8Bit(reason) : QStringLiteral("Cannot load %1").arg(soname);
+  }
+  return handle;
+}

@@ -2,10 +2,12 @@
 //
 // On the platform the system was designed for these were shell and kernel calls: the module file name of the
 // running program, the shell's special folders, a file's version resource, the system's error texts, the
-// shell's "execute" of a document, loading a library by name and the shell's folder and computer pickers.
+// shell's "execute" of a document, starting a program and waiting for it, loading a library by name and the
+// shell's folder and computer pickers.
 // Here each is a small function over its Linux counterpart: /proc/self/exe, the XDG user and data folders,
 // the version compiled into the program, strerror, the desktop's opener (xdg-open, started from an argument
-// vector, never through a shell), dlopen by absolute path, and Qt dialogs. Nothing here shows a message:
+// vector, never through a shell), programs started by path (posix_spawn) and watched through a process
+// descriptor, dlopen by absolute path, and Qt dialogs. Nothing here shows a message:
 // failures come back as results and errno codes, and the callers in the foundation library report them.
 #pragma once
 
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // --- The running program -----------------------------------------------------------------------------
 
@@ -77,6 +80,44 @@ QString SystemErrorText(int code);
 // is reaped in the background.
 int ShellOpenTarget(const QString& target, const QString& workingFolder);
 
+// --- Child programs ----------------------------------------------------------------------------------
+
+// A program started from its executable file and watched, from the event loop of the user-interface
+// thread, until it ends. The child is never ended from here: freeing the object while the program runs
+// only stops watching it, and the program runs on.
+class TChildProcess {
+ public:
+  // Starts the executable at the absolute path with that path as its only argument (argv[0]; no command
+  // line is parsed, so blanks and quotes in the path are safe), in the working folder, with this process's
+  // environment. Only the standard descriptors 0-2 pass to the program, and it starts with no signal
+  // blocked. Null when it cannot start, with the errno code in error: ENOENT, EACCES (no permission to run
+  // the file or to enter the folder), ENOEXEC, ...; the exec's own failure is reported, not a child that
+  // ends at once.
+  static std::unique_ptr<TChildProcess> Start(const QString& path, const QString& workingFolder, int& error);
+  ~TChildProcess();
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  int Pid() const { return FPid; }
+  // False when the program's end cannot be watched (the system gave no process descriptor for it).
+  bool Watched() const;
+  // True once the program has ended and has been reaped.
+  bool Ended() const { return FEnded; }
+  // Called once, from the event loop, when the program has ended; it has been reaped by then. The handler
+  // must not free this object (the watch that calls it belongs to it).
+  void SetOnEnded(std::function<void()> handler) { FOnEnded = std::move(handler); }
+
+ private:
+  TChildProcess() = default;
+  void Reap();
+
+  struct TWatch;
+  int FPid = 0;
+  bool FEnded = false;
+  std::function<void()> FOnEnded;
+  std::unique_ptr<TWatch> FWatch;
+};
+
 // --- Libraries ---------------------------------------------------------------------------------------
 
 // An opaque handle of a loaded shared library; null is "none".
@@ -84,6 +125,10 @@ using TLibraryHandle = void*;
 // Loads a library by absolute path (a relative name is refused, so the library search path never decides
 // which file runs). Null on failure, with the reason in error when given.
 TLibraryHandle LoadLibraryFromPath(const QString& absolutePath, QString* error = nullptr);
+// Loads a system library by its soname ("libavcodec.so.59") through the system's library search path, as
+// the program's own linked libraries are found; a name with a folder in it is refused. Null on failure,
+// with the reason in error when given.
+TLibraryHandle LoadSystemLibrary(const QString& soname, QString* error = nullptr);
 // The address of an exported symbol, or null.
 void* GetLibraryProc(TLibraryHandle library, const char* name);
 void FreeLibraryHandle(TLibraryHandle library);

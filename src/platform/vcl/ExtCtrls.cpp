@@ -1,5 +1,10 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/vcl/DCGraphics.h"
+
+#include <cstdint>
+
 namespace {
 
 const QString kTimerClass = QStringLiteral("TTimerWindow");
@@ -67,4 +72,86 @@ void TTimer::UpdateTimer() {
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TimerProc));
   }
   FTimerSet = SetTimer(FWindow, kTimerId, FInterval, nullptr) != 0;
+}
+
+// ---- TImage ------------------------------------------------------------------------------------------
+
+TImage::TImage(TComponent* owner) : TWinControl(owner) {}
+
+TImage::~TImage() = default;
+
+bool TImage::LoadPictureFromFile(const QString& path) {
+  std::unique_ptr<Gdiplus::Image> picture = Gdiplus::Image::FromFile(path);
+  if (!picture || picture->GetWidth() == 0 || picture->GetHeight() == 0) return false;
+  FPicture = std::move(picture);
+  Invalidate();
+  return true;
+}
+
+int TImage::PictureWidth() const { return FPicture ? static_cast<int>(FPicture->GetWidth()) : 0; }
+
+int TImage::PictureHeight() const { return FPicture ? static_cast<int>(FPicture->GetHeight()) : 0; }
+
+void TImage::SetStretch(bool on) {
+  if (on == FStretch) return;
+  FStretch = on;
+  Invalidate();
+}
+
+void TImage::SetProportional(bool on) {
+  if (on == FProportional) return;
+  FProportional = on;
+  Invalidate();
+}
+
+void TImage::SetCenter(bool on) {
+  if (on == FCenter) return;
+  FCenter = on;
+  Invalidate();
+}
+
+TRect TImage::DestRect() const {
+  const int pw = PictureWidth();
+  const int ph = PictureHeight();
+  if (pw <= 0 || ph <= 0) return TRect{};
+  const int cw = ClientWidth();
+  const int ch = ClientHeight();
+  int w = pw;
+  int h = ph;
+  if (FStretch || (FProportional && (pw > cw || ph > ch))) {
+    if (FProportional && cw > 0 && ch > 0) {
+      // The larger of the two ratios decides, so that the whole picture fits.
+      if (static_cast<int64_t>(pw) * ch >= static_cast<int64_t>(ph) * cw) {
+        w = cw;
+        h = static_cast<int>(static_cast<int64_t>(cw) * ph / pw);
+      } else {
+        h = ch;
+        w = static_cast<int>(static_cast<int64_t>(ch) * pw / ph);
+      }
+    } else {
+      w = cw;
+      h = ch;
+    }
+  }
+  int x = 0;
+  int y = 0;
+  if (FCenter) {
+    x = (cw - w) / 2;
+    y = (ch - h) / 2;
+  }
+  return TRect{x, y, x + w, y + h};
+}
+
+void TImage::PaintWindow(HDC dc) {
+  if (!FPicture) return;
+  std::unique_ptr<Gdiplus::Graphics> g = CreateDCGraphics(dc);
+  if (!g) return;
+  const TRect r = DestRect();
+  if (r.Width() == PictureWidth() && r.Height() == PictureHeight()) {
+    // Drawn at its own size: every pixel as it is in the file.
+    g->SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+  } else {
+    g->SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  }
+  g->DrawImage(FPicture.get(), r.Left, r.Top, r.Width(), r.Height());
 }

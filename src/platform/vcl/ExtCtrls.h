@@ -1,11 +1,21 @@
-// The class library's timer component: calls its OnTimer event every Interval milliseconds while it is
-// enabled. It runs on the window layer's timers (through a hidden window of its own), so it fires on the
-// user-interface thread from the message loop, and on the manual timer clock in tests.
+// The class library's timer component and picture control.
+//
+// TTimer calls its OnTimer event every Interval milliseconds while it is enabled. It runs on the window
+// layer's timers (through a hidden window of its own), so it fires on the user-interface thread from the
+// message loop, and on the manual timer clock in tests.
+//
+// TImage shows a picture read from a file in its client area (client pixels), scaled as its Stretch,
+// Proportional and Center flags say.
 #pragma once
 
 #include "platform/vcl/Controls.h"
 
 #include <functional>
+#include <memory>
+
+namespace Gdiplus {
+class Image;
+}
 
 class TTimer : public TComponent {
  public:
@@ -32,4 +42,40 @@ class TTimer : public TComponent {
   std::function<void(TTimer*)> FOnTimer;
   HWND FWindow = nullptr;
   bool FTimerSet = false;
+};
+
+class TImage : public TWinControl {
+ public:
+  explicit TImage(TComponent* owner);
+  ~TImage() override;
+
+  // Reads the picture file (BMP, PNG, JPEG, GIF, ...) and shows it. False, with the picture unchanged,
+  // when the file cannot be read or holds no picture.
+  bool LoadPictureFromFile(const QString& path);
+  bool HasPicture() const { return FPicture != nullptr; }
+  // The picture's own size in pixels; 0 without a picture.
+  int PictureWidth() const;
+  int PictureHeight() const;
+
+  // Stretch: the picture fills the client area. Proportional: it keeps its aspect ratio and is shrunk to fit
+  // a smaller client area (also without Stretch). Center: a picture drawn smaller than the client area sits
+  // in its middle instead of its top-left corner. A change repaints.
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool on);
+  bool Proportional() const { return FProportional; }
+  void SetProportional(bool on);
+  bool Center() const { return FCenter; }
+  void SetCenter(bool on);
+
+  // Where the picture is drawn, in client pixels; empty without a picture.
+  TRect DestRect() const;
+
+ protected:
+  void PaintWindow(HDC dc) override;
+
+ private:
+  std::unique_ptr<Gdiplus::Image> FPicture;
+  bool FStretch = false;
+  bool FProportional = false;
+  bool FCenter = false;
 };

@@ -1,5 +1,5 @@
-// The print layer over Qt's print support: a QPrinter per dialog result, owned by the device context it
-// prints through; one painter per job, begun on the first sheet.
+// The print layer over Qt's print support: a QPrinter per dialog result (or a memory printer), owned by the
+// device context it prints through; one painter per job, begun on the first sheet.
 #include "platform/vcl/Printers.h"
 
 #include "platform/vcl/Forms.h"
@@ -8,19 +8,100 @@
 #include <QFile>
 #include <QMarginsF>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTextItem>
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 
+namespace {
+
+// Records what is drawn on the memory printer's current sheet.
+class TMemoryEngine : public QPaintEngine {
+ public:
+  explicit TMemoryEngine(TMemoryPrinterLog* log) : QPaintEngine(QPaintEngine::AllFeatures), FLog(log) {}
+
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  Type type() const override { return QPaintEngine::User; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { Count(); }
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { Count(); }
+  void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { Count(); }
+  void drawPath(const QPainterPath&) override { Count(); }
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override { Count(); }
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override { Count(); }
+  void drawRects(const QRectF*, int) override { Count(); }
+  void drawRects(const QRect*, int) override { Count(); }
+  void drawLines(const QLineF*, int) override { Count(); }
+  void drawLines(const QLine*, int) override { Count(); }
+  void drawEllipse(const QRectF&) override { Count(); }
+  void drawPoints(const QPointF*, int) override { Count(); }
+  void drawTextItem(const QPointF& p, const QTextItem& item) override {
+    if (FLog->Sheets.empty()) return;
+    const QTransform transform = painter()->combinedTransform();
+    const QPointF at = transform.map(p);
+    const double scale = std::sqrt(std::fabs(transform.determinant()));
+    const QFont font = item.font();
+    const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * paintDevice()->logicalDpiY() / 72.0;
+    FLog->Sheets.back().Texts.push_back({item.text(), at.x(), at.y(), item.width() * scale, size * scale});
+  }
+
+ private:
+  void Count() {
+    if (!FLog->Sheets.empty()) ++FLog->Sheets.back().Drawings;
+  }
+  TMemoryPrinterLog* FLog;
+};
+
+// A printer that exists only in memory: it measures as its capabilities say and records into its log.
+class TMemoryDevice : public QPaintDevice {
+ public:
+  TMemoryDevice(const TMemoryPrinterCaps& caps, std::shared_ptr<TMemoryPrinterLog> log)
+      : Caps(caps), Log(std::move(log)), FEngine(Log.get()) {}
+  ~TMemoryDevice() override = default;
+  QPaintEngine* paintEngine() const override { return const_cast<TMemoryEngine*>(&FEngine); }
+
+  TMemoryPrinterCaps Caps;
+  std::shared_ptr<TMemoryPrinterLog> Log;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return Caps.HorzRes;
+      case PdmHeight: return Caps.VertRes;
+      case PdmWidthMM: return Caps.HorzSize;
+      case PdmHeightMM: return Caps.VertSize;
+      case PdmNumColors: return INT_MAX;
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmPhysicalDpiX: return Caps.LogPixelsX;
+      case PdmDpiY:
+      case PdmPhysicalDpiY: return Caps.LogPixelsY;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  TMemoryEngine FEngine;
+};
+
+}  // namespace
+
 struct TPrinterSetup::Data {
   std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  std::unique_ptr<TMemoryDevice> memory;
 };
 
 namespace {
@@ -28,10 +109,13 @@ namespace {
 // A document in the making on a printer's context.
 struct TPrintJob {
   std::unique_ptr<QPrinter> printer;
+  std::unique_ptr<TMemoryDevice> memory;  // instead of the printer
   QPainter painter;
   bool docStarted = false;
   bool pageOpen = false;
   int pages = 0;
+
+  QPaintDevice* Device() const { return memory ? static_cast<QPaintDevice*>(memory.get()) : printer.get(); }
 };
 
 // The jobs by the printer their context prints on.
@@ -66,8 +150,14 @@ int nextJobNumber = 1;
 // Drops the document being printed. Qt's PDF output cannot take back what it has begun, so the file it
 // was writing goes.
 void DropDocument(TPrintJob& job) {
+  const bool started = job.docStarted;
   job.pageOpen = false;
   job.docStarted = false;
+  if (job.memory) {
+    if (started) job.memory->Log->Aborted = true;
+    if (job.painter.isActive()) job.painter.end();
+    return;
+  }
   if (!job.painter.isActive()) return;
   job.printer->abort();
   job.painter.end();
@@ -170,6 +260,10 @@ void TPrinterSetup::SetCopies(int copies) { FData->printer->setCopyCount(std::ma
 
 int TPrinterSetup::Copies() const { return FData->printer->copyCount(); }
 
+void TPrinterSetup::SetMemoryPrinter(const TMemoryPrinterCaps& caps, std::shared_ptr<TMemoryPrinterLog> log) {
+  FData->memory = std::make_unique<TMemoryDevice>(caps, log ? std::move(log) : std::make_shared<TMemoryPrinterLog>());
+}
+
 // ---- Dialog ----
 
 bool ShowSystemPrintDialog(HWND owner, DWORD flags, TPrinterSetup& setup) {
@@ -205,9 +299,10 @@ BOOL PrintDlgW(PRINTDLGW* dialog) {
   if ((dialog->Flags & PD_RETURNDC) != 0) {
     auto job = std::make_unique<TPrintJob>();
     job->printer = std::move(setup.GetData()->printer);
-    const QPaintDevice* device = job->printer.get();
+    job->memory = std::move(setup.GetData()->memory);
+    QPaintDevice* device = job->Device();
     // Deleting the context ends the job: an unfinished document is dropped, not printed.
-    dialog->hDC = CreateDeviceDC(job->printer.get(), [device] {
+    dialog->hDC = CreateDeviceDC(device, [device] {
       auto it = Jobs().find(device);
       if (it == Jobs().end()) return;
       DropDocument(*it->second);
@@ -250,7 +345,13 @@ QString PrinterNameOf(HANDLE printer) {
 int StartDocW(HDC dc, const DOCINFOW* info) {
   TPrintJob* job = JobOf(dc);
   if (job == nullptr || job->docStarted) return SP_ERROR;
-  if (info != nullptr) {
+  if (job->memory) {
+    TMemoryPrinterLog& log = *job->memory->Log;
+    log.DocName = info != nullptr ? info->lpszDocName : QString();
+    ++log.Documents;
+    log.Ended = log.Aborted = false;
+    log.Sheets.clear();
+  } else if (info != nullptr) {
     job->printer->setDocName(info->lpszDocName);
     if (!info->lpszOutput.isEmpty()) {
       job->printer->setOutputFormat(QPrinter::PdfFormat);
@@ -265,9 +366,10 @@ int StartDocW(HDC dc, const DOCINFOW* info) {
 int StartPage(HDC dc) {
   TPrintJob* job = JobOf(dc);
   if (job == nullptr || !job->docStarted || job->pageOpen) return SP_ERROR;
+  if (job->memory) job->memory->Log->Sheets.emplace_back();
   if (!job->painter.isActive()) {
-    if (!job->painter.begin(job->printer.get())) return SP_ERROR;
-  } else if (!job->printer->newPage()) {
+    if (!job->painter.begin(job->Device())) return SP_ERROR;
+  } else if (!job->memory && !job->printer->newPage()) {
     return SP_ERROR;
   }
   job->pageOpen = true;
@@ -290,6 +392,7 @@ int EndDoc(HDC dc) {
   if (job->pageOpen) EndPage(dc);
   job->docStarted = false;
   if (job->painter.isActive() && !job->painter.end()) return SP_ERROR;
+  if (job->memory) job->memory->Log->Ended = true;
   return 1;
 }
 
@@ -306,7 +409,24 @@ int AbortDoc(HDC dc) {
 int GetDeviceCaps(HDC dc, int index) {
   QPaintDevice* device = DeviceOfDC(dc);
   if (device == nullptr) return 0;
-  if (TPrintJob* job = JobOf(dc)) {
+  TPrintJob* job = JobOf(dc);
+  if (job != nullptr && job->memory) {
+    const TMemoryPrinterCaps& caps = job->memory->Caps;
+    switch (index) {
+      case HORZSIZE: return caps.HorzSize;
+      case VERTSIZE: return caps.VertSize;
+      case HORZRES: return caps.HorzRes;
+      case VERTRES: return caps.VertRes;
+      case LOGPIXELSX: return caps.LogPixelsX;
+      case LOGPIXELSY: return caps.LogPixelsY;
+      case PHYSICALWIDTH: return caps.HorzRes + 2 * caps.PhysicalOffsetX;
+      case PHYSICALHEIGHT: return caps.VertRes + 2 * caps.PhysicalOffsetY;
+      case PHYSICALOFFSETX: return caps.PhysicalOffsetX;
+      case PHYSICALOFFSETY: return caps.PhysicalOffsetY;
+      default: return 0;
+    }
+  }
+  if (job != nullptr) {
     const QPrinter& printer = *job->printer;
     const int dpi = printer.resolution();
     const QPageLayout layout = printer.pageLayout();

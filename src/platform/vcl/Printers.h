@@ -10,6 +10,9 @@
 // - A context prints nothing until its first StartPage; EndDoc then sends the job, AbortDoc drops it.
 // - GetDeviceCaps answers for printer contexts from the printer's page layout, and for bitmap and paint
 //   contexts from the bitmap or window at 96 dots per inch.
+// - A memory printer (TPrinterSetup::SetMemoryPrinter) stands in for a real one where none can be had: it
+//   answers the capabilities it is given and records the job (its documents, sheets, the texts drawn on
+//   each and whether it was ended or dropped) instead of printing.
 //
 // Ownership: the caller frees what the dialog returns: the context with DeleteDC (which also ends an
 // unfinished job by aborting it), the device mode and names with GlobalFree; printer handles with
@@ -24,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // ---- The print dialog ----
 
@@ -72,6 +76,44 @@ struct PRINTDLGW {
   WORD nCopies = 1;
 };
 
+// ---- A printer in memory ----
+
+// The device capabilities a memory printer answers (GetDeviceCaps); PHYSICALWIDTH and PHYSICALHEIGHT are
+// the printable area with the offsets on both sides.
+struct TMemoryPrinterCaps {
+  int HorzRes = 4800;  // printable area, pixels
+  int VertRes = 6600;
+  int LogPixelsX = 600;
+  int LogPixelsY = 600;
+  int PhysicalOffsetX = 100;
+  int PhysicalOffsetY = 100;
+  int HorzSize = 203;  // printable area, millimetres
+  int VertSize = 279;
+};
+
+// A text drawn on a sheet: where its baseline starts and how wide and large it is, in the printer's pixels.
+struct TMemoryText {
+  QString Text;
+  double X = 0;
+  double Y = 0;
+  double Width = 0;
+  double PixelSize = 0;
+};
+
+struct TMemorySheet {
+  std::vector<TMemoryText> Texts;
+  int Drawings = 0;  // every other drawing operation (fills, lines, pictures, paths)
+};
+
+// What a memory printer was given.
+struct TMemoryPrinterLog {
+  QString DocName;
+  int Documents = 0;     // documents started
+  bool Ended = false;    // the last document was ended (EndDoc) and so printed
+  bool Aborted = false;  // the last document was dropped (AbortDoc, or its context deleted unfinished)
+  std::vector<TMemorySheet> Sheets;
+};
+
 // The printer being chosen: what the dialog sets up before the job starts.
 class TPrinterSetup {
  public:
@@ -95,6 +137,8 @@ class TPrinterSetup {
   bool Landscape() const;
   void SetCopies(int copies);
   int Copies() const;
+  // Prints into a memory printer with these capabilities, which records the job into the log.
+  void SetMemoryPrinter(const TMemoryPrinterCaps& caps, std::shared_ptr<TMemoryPrinterLog> log);
 
   struct Data;
   Data* GetData() const { return FData.get(); }

@@ -104,7 +104,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // Selects a bitmap into a memory context and returns the one selected before (null at first); a font goes
 // into any context and gives back the font selected before.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
-// Frees a bitmap (refused while it is selected), a font or a brush.
+// Frees a bitmap (refused while it is selected), a font, a brush or a region.
 BOOL DeleteObject(HGDIOBJ object);
 // Width and height of a bitmap; false for a null bitmap.
 BOOL GetBitmapSize(HBITMAP bitmap, TSize* size);
@@ -131,3 +131,49 @@ struct BLENDFUNCTION {
 // WS_EX_LAYERED or a source without a bitmap.
 BOOL UpdateLayeredWindow(HWND hwnd, HDC destDC, const TPoint* dest, const TSize* size, HDC srcDC,
                          const TPoint* srcPoint, DWORD colorKey, const BLENDFUNCTION* blend, DWORD flags);
+
+// Regions: sets of pixels made of rectangles (window or client pixels, as their use says). A window's
+// region (SetWindowRgn) is its shape: pixels outside it are neither shown nor take the mouse.
+struct HRGN__;
+using HRGN = HRGN__*;
+
+// CombineRgn modes and the kinds of region the region calls answer.
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+constexpr int RGN_ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+
+// The header of region data: rdh.nCount rectangles (TRect, 16 bytes each) follow it at rdh.dwSize bytes
+// from its start.
+constexpr DWORD RDH_RECTANGLES = 1;
+struct RGNDATAHEADER {
+  DWORD dwSize = 32;
+  DWORD iType = RDH_RECTANGLES;
+  DWORD nCount = 0;
+  DWORD nRgnSize = 0;  // bytes of the rectangles (may be 0)
+  TRect rcBound;
+};
+struct RGNDATA {
+  RGNDATAHEADER rdh;
+};
+
+// A region of one rectangle (empty when right <= left or bottom <= top). Free regions with DeleteObject.
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+// A region of the rectangles of the data (count is the data's size in bytes: header and rectangles); the
+// transform must be null. Null for bad data.
+HRGN ExtCreateRegion(const void* xform, DWORD count, const RGNDATA* data);
+// dest := src1 mode src2 (src2 unused by RGN_COPY); dest may be one of the sources. The kind of the result.
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
+BOOL PtInRegion(HRGN region, int x, int y);
+// The bounding rectangle; the kind of the region.
+int GetRgnBox(HRGN region, TRect* box);
+// The window takes the region (window pixels) as its shape and owns it from then on; null gives back the
+// plain rectangle. The earlier region is freed. Redraw repaints at once.
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+// Copies the window's region into the given one; RGN_ERROR (the region untouched) when the window has none.
+int GetWindowRgn(HWND hwnd, HRGN region);

@@ -25,8 +25,10 @@
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -35,6 +37,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <thread>
 #include <vector>
 
 struct HCURSOR__ {
@@ -68,6 +71,7 @@ HWND gActive = nullptr;
 HWND gCapture = nullptr;
 bool gInFocusChange = false;
 HCURSOR gCursor = nullptr;
+int gCursorCount = 0;  // ShowCursor's display count: hidden below 0
 bool gCursorKnown = false;
 QPoint gCursorPos;
 QPointer<QWidget> gCursorWidget;
@@ -453,14 +457,50 @@ class WindowWidget : public QWidget {
       default: break;
     }
     const LPARAM l = MAKELPARAM(local.x(), local.y());
+    // Where the pointer lies, as the top-level window under it says (not while a window holds the mouse):
+    // its edges and its caption are the desktop's to size and move it by.
+    LRESULT hit = HTCLIENT;
+    const bool topLevel = !(t->style & WS_CHILD) && target == Handle();
+    if (topLevel && (msg == WM_MOUSEMOVE || msg == WM_LBUTTONDOWN)) {
+      RunGuarded([&] { hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y())); });
+      if (Data(target) == nullptr) return;
+      // Only an edge or the caption is the desktop's: any other answer (a procedure that answers 0 to
+      // what it does not know) leaves the press to the window.
+      if (hit != HTCAPTION && (hit < HTLEFT || hit > HTBOTTOMRIGHT)) hit = HTCLIENT;
+      if (msg == WM_LBUTTONDOWN && hit != HTCLIENT) {
+        StartSystemFrameDrag(hit);
+        return;
+      }
+    }
     if (msg == WM_MOUSEMOVE) {
       // The class cursor comes first; the move handler may then set a cursor of its own.
       RunGuarded([&] {
-        SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(1, static_cast<int>(msg)));
+        SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     MAKELPARAM(static_cast<int>(hit), static_cast<int>(msg)));
       });
     }
     MSG m{target, msg, KeyState(e->buttons(), e->modifiers()), l, 0, {global.x(), global.y()}};
     DispatchQueued(m);
+  }
+
+  // A press on an edge or the caption: the desktop sizes or moves the window (where it can).
+  void StartSystemFrameDrag(LRESULT hit) {
+    QWindow* window = windowHandle();
+    if (window == nullptr) return;
+    Qt::Edges edges;
+    switch (hit) {
+      case HTCAPTION: window->startSystemMove(); return;
+      case HTLEFT: edges = Qt::LeftEdge; break;
+      case HTRIGHT: edges = Qt::RightEdge; break;
+      case HTTOP: edges = Qt::TopEdge; break;
+      case HTBOTTOM: edges = Qt::BottomEdge; break;
+      case HTTOPLEFT: edges = Qt::TopEdge | Qt::LeftEdge; break;
+      case HTTOPRIGHT: edges = Qt::TopEdge | Qt::RightEdge; break;
+      case HTBOTTOMLEFT: edges = Qt::BottomEdge | Qt::LeftEdge; break;
+      case HTBOTTOMRIGHT: edges = Qt::BottomEdge | Qt::RightEdge; break;
+      default: return;  // nowhere, transparent, an error: the press is dropped
+    }
+    window->startSystemResize(edges);
   }
 
   void Wheel(WindowData* d, QWheelEvent* e) {
@@ -944,7 +984,8 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
   Qt::WindowFlags flags = Qt::Widget;
   if (!(style & WS_CHILD)) {
     flags = Qt::Window;
-    if (!(style & WS_CAPTION)) {
+    // A caption needs both of its bits; a dialog frame alone draws none.
+    if ((style & WS_CAPTION) != WS_CAPTION) {
       flags |= Qt::FramelessWindowHint;
     } else {
       // The caption's buttons follow the style bits, as the platform's frame draws them.
@@ -957,6 +998,7 @@ HWND CreateWindowExW(DWORD exStyle, const QString& className, const QString& win
     if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   }
   d->widget = new WindowWidget(d->id, parentData != nullptr ? parentData->widget : nullptr, flags);
+  if (gCursorCount < 0) d->widget->setCursor(QCursor(Qt::BlankCursor));
   if (!(style & WS_CHILD)) d->widget->setWindowTitle(windowName);
   if (!(style & WS_CHILD) && (exStyle & WS_EX_LAYERED)) d->widget->setAttribute(Qt::WA_TranslucentBackground);
   const QPoint origin = parentData != nullptr && (style & WS_CHILD) ? ClientOrigin(parentData) : QPoint(0, 0);
@@ -1043,7 +1085,20 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       *out = d->text.left(static_cast<qsizetype>(wParam));
       return out->size();
     }
+    case WM_NCHITTEST: return HTCLIENT;
     case WM_SETCURSOR:
+      // The edges of a window that the desktop sizes show the sizing arrows.
+      switch (static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)))) {
+        case HTLEFT:
+        case HTRIGHT: SetCursor(LoadCursorW(nullptr, IDC_SIZEWE)); return 1;
+        case HTTOP:
+        case HTBOTTOM: SetCursor(LoadCursorW(nullptr, IDC_SIZENS)); return 1;
+        case HTTOPLEFT:
+        case HTBOTTOMRIGHT: SetCursor(LoadCursorW(nullptr, IDC_SIZENWSE)); return 1;
+        case HTTOPRIGHT:
+        case HTBOTTOMLEFT: SetCursor(LoadCursorW(nullptr, IDC_SIZENESW)); return 1;
+        default: break;
+      }
       if (d->classCursor != nullptr) {
         SetCursor(d->classCursor);
         return 1;
@@ -1492,6 +1547,8 @@ int GetSystemMetrics(int index) {
     case SM_CYHSCROLL: return 17;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
     default: return 0;
   }
 }
@@ -1664,6 +1721,14 @@ void AdvanceTimerClock(DWORD ms) {
   gManualNow = target;
 }
 
+void Sleep(DWORD ms) {
+  if (gManualClock) {
+    AdvanceTimerClock(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 // ---- Cursors -----------------------------------------------------------------------------------------
 
 HCURSOR LoadCursorW(HINSTANCE, int id) {
@@ -1701,7 +1766,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
   QWidget* target = gCursorWidget.data();
   if (WindowData* c = Data(gCapture)) target = c->widget;
   if (target != nullptr) {
-    if (cursor != nullptr && cursor->shape == Qt::BitmapCursor) target->setCursor(static_cast<TPictureCursor*>(cursor)->picture);
+    if (gCursorCount < 0) target->setCursor(QCursor(Qt::BlankCursor));
+    else if (cursor != nullptr && cursor->shape == Qt::BitmapCursor) target->setCursor(static_cast<TPictureCursor*>(cursor)->picture);
     else if (cursor != nullptr) target->setCursor(QCursor(cursor->shape));
     else target->setCursor(QCursor(Qt::BlankCursor));
   }
@@ -1709,6 +1775,23 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() { return gCursor; }
+
+int ShowCursor(BOOL show) {
+  const bool wasHidden = gCursorCount < 0;
+  gCursorCount += show ? 1 : -1;
+  if (wasHidden != (gCursorCount < 0)) {
+    // Every window of the program shows the blank cursor while hidden; back to its own afterwards.
+    std::lock_guard lock(gMutex);
+    for (auto& [id, data] : gWindows) {
+      (void)id;
+      if (data->widget == nullptr) continue;
+      if (gCursorCount < 0) data->widget->setCursor(QCursor(Qt::BlankCursor));
+      else data->widget->unsetCursor();
+    }
+    if (gCursorCount >= 0 && gCursor != nullptr) SetCursor(gCursor);
+  }
+  return gCursorCount;
+}
 
 BOOL GetCursorPos(TPoint* point) {
   if (point == nullptr) return FALSE;
@@ -1817,6 +1900,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     }
     case TGdiKind::Font: delete static_cast<HFONT>(gdi); return TRUE;
     case TGdiKind::Brush: delete static_cast<HBRUSH>(gdi); return TRUE;
+    case TGdiKind::Region: delete static_cast<HRGN>(gdi); return TRUE;
   }
   return FALSE;
 }

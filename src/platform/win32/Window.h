@@ -238,6 +238,9 @@ DWORD GetTickCount();
 // due, each through its window procedure; GetTickCount reads the manual clock.
 void SetManualTimerClock(bool manual);
 void AdvanceTimerClock(DWORD ms);
+// Suspends the thread for the time; under the manual clock the time passes on that clock instead
+// (AdvanceTimerClock), so that waiting loops end in tests without waiting.
+void Sleep(DWORD ms);
 
 // Cursors. LoadCursorW(nullptr, IDC_...) gives the standard shapes.
 HCURSOR LoadCursorW(HINSTANCE instance, int id);
@@ -249,6 +252,9 @@ HCURSOR CreateCursorFromPixels(int width, int height, const uint32_t* argb, int 
 BOOL DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The cursor's display count: each hide lowers it and each show raises it; the result is the new count.
+// Below 0 the cursor is a blank one over every window of the program.
+int ShowCursor(BOOL show);
 BOOL GetCursorPos(TPoint* point);
 BOOL SetCursorPos(int x, int y);
 constexpr int IDC_ARROW = 32512;

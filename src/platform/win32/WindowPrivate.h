@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 
@@ -25,7 +26,7 @@ class QWidget;
 
 // The objects behind the drawing handles. Each starts with its kind, so that DeleteObject and SelectObject
 // can tell a handle's object apart.
-enum class TGdiKind { Bitmap, Font, Brush };
+enum class TGdiKind { Bitmap, Font, Brush, Region };
 
 struct TGdiObject {
   explicit TGdiObject(TGdiKind k) : kind(k) {}
@@ -47,6 +48,11 @@ struct HFONT__ : TGdiObject {
 struct HBRUSH__ : TGdiObject {
   explicit HBRUSH__(COLORREF c) : TGdiObject(TGdiKind::Brush), color(c) {}
   COLORREF color;
+};
+
+struct HRGN__ : TGdiObject {
+  HRGN__() : TGdiObject(TGdiKind::Region) {}
+  QRegion region;
 };
 
 struct HDC__ {
@@ -111,6 +117,8 @@ struct WindowData {
   TNativeControl native;      // system control classes only
   QPointer<QWidget> hosted;   // a toolkit control covering the client area (HostWidget, or a system
                               // control's); owned by the widget
+  bool shaped = false;        // SetWindowRgn gave the window a shape: the region below
+  QRegion shape;              // window pixels
   QMargins frame;             // the non-client margins that WM_NCCALCSIZE leaves around the client area
   bool windowDC = false;      // a WM_NCPAINT is running: GetWindowDC paints the whole window
   QImage layered;             // the picture a layered window shows (ARGB32 premultiplied)

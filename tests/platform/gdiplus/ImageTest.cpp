@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <cstring>
 
 using namespace Gdiplus;
@@ -76,6 +79,46 @@ TEST(ImageTest, OpaqueAndPaletteFormatsAreReported) {
   auto gif = Image::FromBytes(gifbuilder::Animated({0}, 2, 2));
   ASSERT_TRUE(gif);
   EXPECT_EQ(gif->GetPixelFormat(), PixelFormat8bppIndexed);
+}
+
+// A palette picture keeps its indices for reading: a mask compares indices, not colours (here the palette
+// runs from white at index 0 to black at 255, so a colour would say the opposite). Anything that was drawn
+// on, and any picture without a palette, has none.
+TEST(ImageTest, PalettePicturesGiveTheirIndicesForReading) {
+  QImage indexed(5, 3, QImage::Format_Indexed8);
+  QList<QRgb> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back(qRgb(255 - i, 255 - i, 255 - i));
+  indexed.setColorTable(palette);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) indexed.setPixel(x, y, static_cast<uint>(x * 60 + y));
+  for (const char* format : {"PNG", "BMP"}) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(indexed.save(&buffer, format));
+    std::unique_ptr<Image> img = Image::FromBytes(bytes);
+    ASSERT_TRUE(img) << format;
+    auto* bitmap = dynamic_cast<Bitmap*>(img.get());
+    ASSERT_EQ(img->GetPixelFormat(), PixelFormat8bppIndexed) << format;
+    BitmapData data;
+    const Rect part(1, 1, 3, 2);
+    ASSERT_EQ(bitmap->LockBits(&part, ImageLockModeRead, PixelFormat8bppIndexed, &data), Ok) << format;
+    const auto* rows = static_cast<const uint8_t*>(data.Scan0);
+    EXPECT_EQ(rows[0], 61) << format;                 // (1, 1)
+    EXPECT_EQ(rows[2], 181) << format;                // (3, 1)
+    EXPECT_EQ(rows[data.Stride + 1], 122) << format;  // (2, 2)
+    bitmap->UnlockBits(&data);
+    EXPECT_EQ(bitmap->LockBits(nullptr, ImageLockModeWrite, PixelFormat8bppIndexed, &data), NotImplemented);
+    // A copy keeps them; drawing on the picture ends them.
+    std::unique_ptr<Image> copy(img->Clone());
+    EXPECT_EQ(static_cast<Bitmap*>(copy.get())->LockBits(nullptr, ImageLockModeRead, PixelFormat8bppIndexed, &data), Ok);
+    static_cast<Bitmap*>(copy.get())->UnlockBits(&data);
+    { Graphics g(img.get()); }
+    EXPECT_EQ(bitmap->LockBits(nullptr, ImageLockModeRead, PixelFormat8bppIndexed, &data), NotImplemented);
+  }
+  auto colours = MakeTwoColours(PixelFormat32bppARGB);
+  BitmapData data;
+  EXPECT_EQ(colours->LockBits(nullptr, ImageLockModeRead, PixelFormat8bppIndexed, &data), NotImplemented);
 }
 
 TEST(ImageTest, UndecodableBytesGiveNullAndAStatus) {

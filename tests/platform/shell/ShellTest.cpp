@@ -199,6 +199,21 @@ TEST(Library, LoadsByAbsolutePathOnly) {
   FreeLibraryHandle(nullptr);
 }
 
+TEST(Library, SystemLibrariesLoadByNameOnly) {
+  TLibraryHandle zlib = LoadSystemLibrary(QStringLiteral("libz.so.1"));
+  ASSERT_NE(zlib, nullptr);
+  EXPECT_NE(GetLibraryProc(zlib, "inflate"), nullptr);
+  FreeLibraryHandle(zlib);
+  for (const QString& name : {QStringLiteral(TEST_LIBRARY), QStringLiteral("./libz.so.1"), QString()}) {
+    QString error;
+    EXPECT_EQ(LoadSystemLibrary(name, &error), nullptr) << name.toStdString();
+    EXPECT_FALSE(error.isEmpty());
+  }
+  QString error;
+  EXPECT_EQ(LoadSystemLibrary(QStringLiteral("libno-such-library.so.9"), &error), nullptr);
+  EXPECT_FALSE(error.isEmpty());
+}
+
 // --- Pickers ---------------------------------------------------------------------------------------
 
 // Runs the action on the modal dialog once it is up.

@@ -140,6 +140,71 @@ TEST(PrintersTest, AbortedAndAbandonedDocumentsPrintNothing) {
   }
 }
 
+TEST(PrintersTest, MemoryPrinterAnswersItsCapsAndRecordsTheJob) {
+  auto log = std::make_shared<TMemoryPrinterLog>();
+  TMemoryPrinterCaps caps;
+  auto previous = SetPrintDialogRoutine([&](HWND, DWORD, TPrinterSetup& setup) {
+    setup.SetMemoryPrinter(caps, log);
+    return true;
+  });
+  for (bool finish : {true, false}) {
+    PRINTDLGW pd;
+    pd.Flags = kFlags;
+    ASSERT_TRUE(PrintDlgW(&pd));
+    const struct {
+      int index;
+      int value;
+    } expected[] = {{HORZRES, 4800},       {VERTRES, 6600},        {LOGPIXELSX, 600},      {LOGPIXELSY, 600},
+                    {PHYSICALOFFSETX, 100}, {PHYSICALOFFSETY, 100}, {HORZSIZE, 203},        {VERTSIZE, 279},
+                    {PHYSICALWIDTH, 5000},  {PHYSICALHEIGHT, 6800}, {12345, 0}};
+    for (const auto& e : expected) EXPECT_EQ(GetDeviceCaps(pd.hDC, e.index), e.value) << e.index;
+
+    DOCINFOW info;
+    info.lpszDocName = QStringLiteral("Libro");
+    ASSERT_GT(StartDocW(pd.hDC, &info), 0);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+      ASSERT_GT(StartPage(pd.hDC), 0);
+      std::unique_ptr<Gdiplus::Graphics> g = CreateDCGraphics(pd.hDC);
+      ASSERT_NE(g, nullptr);
+      EXPECT_FLOAT_EQ(g->GetDpiX(), 600);
+      g->SetPageUnit(Gdiplus::UnitPixel);
+      g->SetPageScale(600.0f / 96);
+      Gdiplus::SolidBrush brush{Gdiplus::Color(0xFF000000)};
+      g->FillRectangle(&brush, 0, 0, 10, 10);
+      Gdiplus::FontFamily family(QStringLiteral("Arial"));
+      Gdiplus::Font font(&family, 12, Gdiplus::FontStyleRegular, Gdiplus::UnitWorld);
+      g->DrawString(QStringLiteral("Hoja %1").arg(sheet + 1), -1, &font, Gdiplus::PointF(96, 48), &brush);
+      g.reset();
+      EXPECT_GT(EndPage(pd.hDC), 0);
+    }
+    if (finish) {
+      EXPECT_GT(EndDoc(pd.hDC), 0);
+    }
+    DeleteDC(pd.hDC);
+    GlobalFree(pd.hDevMode);
+    GlobalFree(pd.hDevNames);
+
+    EXPECT_EQ(log->DocName, QStringLiteral("Libro"));
+    EXPECT_EQ(log->Ended, finish);
+    EXPECT_EQ(log->Aborted, !finish);
+    ASSERT_EQ(log->Sheets.size(), 2u);
+    for (int sheet = 0; sheet < 2; ++sheet) {
+      const TMemorySheet& s = log->Sheets[static_cast<size_t>(sheet)];
+      EXPECT_GE(s.Drawings, 1);
+      ASSERT_EQ(s.Texts.size(), 1u);
+      EXPECT_EQ(s.Texts[0].Text, QStringLiteral("Hoja %1").arg(sheet + 1));
+      // 12 page units at 600 dots per inch, a little right of (96, 48) units = (600, 300) pixels.
+      EXPECT_NEAR(s.Texts[0].PixelSize, 75, 0.5);
+      EXPECT_NEAR(s.Texts[0].X, 600, 30);
+      EXPECT_GT(s.Texts[0].Y, 300);
+      EXPECT_LT(s.Texts[0].Y, 300 + 75);
+      EXPECT_GT(s.Texts[0].Width, 75);
+    }
+  }
+  EXPECT_EQ(log->Documents, 2);
+  SetPrintDialogRoutine(std::move(previous));
+}
+
 TEST(PrintersTest, PrintersAreOpenedByTheirNamesOnly) {
   HANDLE printer = reinterpret_cast<HANDLE>(1);
   EXPECT_FALSE(OpenPrinterW(QStringLiteral("no such printer here"), &printer, nullptr));

@@ -38,6 +38,7 @@ std::vector<Logged> gLog;
 bool gSwallowClose = false;
 UINT gThrowOn = 0;  // a message number whose handling raises
 QThread* gProcThread = nullptr;
+LRESULT gHitAnswer = HTCLIENT;  // what the test windows answer to WM_NCHITTEST
 
 LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   gLog.push_back({hwnd, msg, wParam, lParam});
@@ -45,6 +46,7 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SYSCOMMAND && wParam == SC_CLOSE && gSwallowClose) return 0;
   if (gThrowOn != 0 && msg == gThrowOn) throw std::runtime_error("handler failed");
   if (msg == WM_USER + 7) return static_cast<LRESULT>(wParam * 2);
+  if (msg == WM_NCHITTEST && gHitAnswer != HTCLIENT) return gHitAnswer;
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -60,6 +62,7 @@ class WindowTest : public testing::Test {
     gLog.clear();
     gSwallowClose = false;
     gThrowOn = 0;
+    gHitAnswer = HTCLIENT;
   }
   void TearDown() override {
     for (HWND h : FWindows)
@@ -275,6 +278,109 @@ TEST_F(WindowTest, MouseMessagesCarryButtonsAndSignedCoordinatesAndCaptureRedire
   ASSERT_EQ(Of(a, WM_MOUSEWHEEL).size(), 1u);
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Of(a, WM_MOUSEWHEEL)[0].wParam), -120);
   EXPECT_EQ(Of(a, WM_MOUSEWHEEL)[0].lParam, MAKELPARAM(104, 104));
+}
+
+// The hit test of a top-level window decides what a left press is: an edge or the caption is the desktop's
+// (the window gets no press), anything else (the client, or an answer the procedure does not know) is the
+// window's. The code reaches WM_SETCURSOR, whose default shows the sizing arrows on edges. Child windows are
+// not asked.
+TEST_F(WindowTest, HitTestOfTopLevelWindowsTakesPressesOnEdgesAndShapesTheCursor) {
+  HWND top = Top(100, 100, 80, 60);
+  HWND child = Child(top, 20, 20, 30, 20);
+  const struct {
+    LRESULT answer;
+    bool pressReachesWindow;
+  } cases[] = {{HTCLIENT, true}, {HTNOWHERE, true}, {HTCAPTION, false}, {HTLEFT, false}, {HTBOTTOMRIGHT, false}};
+  for (const auto& c : cases) {
+    gHitAnswer = c.answer;
+    gLog.clear();
+    Mouse(top, QEvent::MouseButtonPress, {2, 3}, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_EQ(Of(top, WM_NCHITTEST).size(), 1u) << c.answer;
+    EXPECT_EQ(Of(top, WM_NCHITTEST)[0].lParam, MAKELPARAM(102, 103));  // screen pixels
+    EXPECT_EQ(Of(top, WM_LBUTTONDOWN).size(), c.pressReachesWindow ? 1u : 0u) << c.answer;
+    Mouse(top, QEvent::MouseButtonRelease, {2, 3}, Qt::LeftButton, Qt::NoButton);
+  }
+  gHitAnswer = HTLEFT;
+  gLog.clear();
+  Mouse(top, QEvent::MouseMove, {1, 30}, Qt::NoButton, Qt::NoButton);
+  ASSERT_EQ(Of(top, WM_SETCURSOR).size(), 1u);
+  EXPECT_EQ(LOWORD(static_cast<uintptr_t>(Of(top, WM_SETCURSOR)[0].lParam)), HTLEFT);
+  EXPECT_EQ(WidgetOfWindow(top)->cursor().shape(), Qt::SizeHorCursor);
+  gLog.clear();
+  Mouse(child, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(Of(child, WM_NCHITTEST).empty());
+  EXPECT_EQ(Of(child, WM_LBUTTONDOWN).size(), 1u);
+  Mouse(child, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+  // A dialog frame alone is no caption: the window has no decorations.
+  HWND framed = CreateWindowExW(0, QStringLiteral("TestWindow"), QString(), WS_POPUP | WS_DLGFRAME, 0, 0, 40, 40,
+                                nullptr, nullptr, nullptr, nullptr);
+  FWindows.push_back(framed);
+  EXPECT_TRUE(WidgetOfWindow(framed)->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+// ShowCursor keeps a count; below 0 every window shows a blank cursor, whatever SetCursor asks, and
+// afterwards the cursor set last comes back.
+TEST_F(WindowTest, HiddenCursorIsBlankOverEveryWindowUntilShownAsOftenAsHidden) {
+  HWND a = Top(10, 10, 50, 50);
+  SetCapture(a);
+  SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  const int start = ShowCursor(TRUE) - 1;
+  ShowCursor(FALSE);
+  EXPECT_EQ(ShowCursor(FALSE), start - 1);
+  EXPECT_EQ(ShowCursor(FALSE), start - 2);
+  HWND b = Top(70, 10, 50, 50);  // made while hidden
+  EXPECT_EQ(WidgetOfWindow(a)->cursor().shape(), Qt::BlankCursor);
+  EXPECT_EQ(WidgetOfWindow(b)->cursor().shape(), Qt::BlankCursor);
+  SetCursor(LoadCursorW(nullptr, IDC_IBEAM));
+  EXPECT_EQ(WidgetOfWindow(a)->cursor().shape(), Qt::BlankCursor);
+  ShowCursor(TRUE);
+  EXPECT_EQ(WidgetOfWindow(a)->cursor().shape(), Qt::BlankCursor);  // still below 0
+  EXPECT_EQ(ShowCursor(TRUE), start);
+  EXPECT_EQ(WidgetOfWindow(a)->cursor().shape(), Qt::IBeamCursor);
+  EXPECT_NE(WidgetOfWindow(b)->cursor().shape(), Qt::BlankCursor);
+}
+
+// Regions: rectangles of region data, combined; a window's region becomes its widget's mask and the window
+// keeps a copy of its own.
+TEST_F(WindowTest, RegionsFromRectanglesShapeTheWindow) {
+  struct {
+    RGNDATAHEADER header;
+    TRect rects[3];
+  } data;
+  data.header.nCount = 3;
+  data.header.nRgnSize = sizeof(data.rects);
+  data.rects[0] = TRect{0, 0, 10, 2};
+  data.rects[1] = TRect{4, 2, 6, 8};
+  data.rects[2] = TRect{5, 5, 5, 9};  // empty: ignored
+  HRGN region = ExtCreateRegion(nullptr, sizeof(data), reinterpret_cast<const RGNDATA*>(&data));
+  ASSERT_NE(region, nullptr);
+  EXPECT_TRUE(PtInRegion(region, 9, 1));
+  EXPECT_TRUE(PtInRegion(region, 5, 7));
+  EXPECT_FALSE(PtInRegion(region, 2, 5));
+  EXPECT_FALSE(PtInRegion(region, 10, 0));
+  // The count must fit the size; a transform is not taken.
+  EXPECT_EQ(ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) + sizeof(TRect), reinterpret_cast<const RGNDATA*>(&data)),
+            nullptr);
+  EXPECT_EQ(ExtCreateRegion(&data, sizeof(data), reinterpret_cast<const RGNDATA*>(&data)), nullptr);
+  HRGN more = CreateRectRgn(20, 20, 30, 30);
+  EXPECT_EQ(CombineRgn(region, region, more, RGN_OR), COMPLEXREGION);
+  TRect box;
+  GetRgnBox(region, &box);
+  EXPECT_EQ(box, (TRect{0, 0, 30, 30}));
+  DeleteObject(more);
+
+  HWND hwnd = Top(0, 0, 40, 40);
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(hwnd, copy), RGN_ERROR);
+  SetWindowRgn(hwnd, region, FALSE);  // the window owns it now
+  ASSERT_EQ(GetWindowRgn(hwnd, copy), COMPLEXREGION);
+  EXPECT_TRUE(PtInRegion(copy, 25, 25));
+  EXPECT_TRUE(WidgetOfWindow(hwnd)->mask().contains(QPoint(5, 7)));
+  EXPECT_FALSE(WidgetOfWindow(hwnd)->mask().contains(QPoint(2, 5)));
+  SetWindowRgn(hwnd, nullptr, FALSE);
+  EXPECT_EQ(GetWindowRgn(hwnd, copy), RGN_ERROR);
+  EXPECT_TRUE(WidgetOfWindow(hwnd)->mask().isEmpty());
+  DeleteObject(copy);
 }
 
 TEST_F(WindowTest, CursorsDrawnFromPixelsShowWithTheirHotSpotUntilDestroyed) {
