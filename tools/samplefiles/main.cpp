@@ -1,7 +1,8 @@
 // samplefiles: writes the files of the sample book that live outside its database, drawn by code so that
-// nothing of the sample comes from elsewhere: the worksheet and the sound of rain of its data folder.
+// nothing of the sample comes from elsewhere: the worksheet and the sound of rain of its data folder, and,
+// when a second path is given, the clock's alarm sound for the program's folder.
 //
-//   samplefiles <data folder>
+//   samplefiles <data folder> [<alarm file>]
 //
 // Exit status: 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -61,6 +63,28 @@ bool WriteWorksheet(const QString& path) {
   return p.end();
 }
 
+// A mono 16-bit PCM WAVE file of the samples.
+bool WriteWave(const QString& path, const std::vector<int16_t>& samples, int rate) {
+  const auto frames = static_cast<uint32_t>(samples.size());
+  QByteArray out("RIFF");
+  const auto put32 = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+  const auto put16 = [&out](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+  put32(36 + frames * 2);
+  out.append("WAVEfmt ");
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(rate);
+  put32(rate * 2);
+  put16(2);
+  put16(16);
+  out.append("data");
+  put32(frames * 2);
+  out.append(reinterpret_cast<const char*>(samples.data()), frames * 2);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
 // The sound of rain of page "Precipitación y escorrentía" (element 1078, the data folder's own
 // lluvia.wav, where a sound element's outside file is read): four seconds of soft noise, the patter, with louder drops now and then; mono,
 // 22050 Hz, 16 bits. The noise comes from a fixed sequence, so every build writes the same bytes.
@@ -83,30 +107,31 @@ bool WriteRain(const QString& path) {
     const double value = (low * 0.35 + next() * drop * 0.5) * fade;
     samples[i] = static_cast<int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 20000.0));
   }
-  QByteArray out("RIFF");
-  const auto put32 = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-  const auto put16 = [&out](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
-  put32(36 + kFrames * 2);
-  out.append("WAVEfmt ");
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(kRate);
-  put32(kRate * 2);
-  put16(2);
-  put16(16);
-  out.append("data");
-  put32(kFrames * 2);
-  out.append(reinterpret_cast<const char*>(samples.data()), kFrames * 2);
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+  return WriteWave(path, samples, kRate);
+}
+
+// The clock's alarm (Alarm.wav in the program's folder): three strokes of a bell, each a 880 Hz tone with
+// its octave, dying away; mono, 22050 Hz, 16 bits.
+bool WriteAlarm(const QString& path) {
+  constexpr int kRate = 22050;
+  constexpr int kStroke = kRate * 2 / 5;
+  constexpr int kFrames = kStroke * 3;
+  constexpr double kTwoPi = 2 * std::numbers::pi;
+  std::vector<int16_t> samples(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i % kStroke) / kRate;
+    const double ring = std::sin(kTwoPi * 880 * t) * 0.7 + std::sin(kTwoPi * 1760 * t) * 0.3;
+    const double attack = std::min(1.0, t / 0.004);
+    samples[i] = static_cast<int16_t>(std::lround(ring * attack * std::exp(-t * 9.0) * 22000.0));
+  }
+  return WriteWave(path, samples, kRate);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: samplefiles <data folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: samplefiles <data folder> [<alarm file>]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -119,6 +144,10 @@ int main(int argc, char** argv) {
   }
   if (!WriteRain(folder + QStringLiteral("/lluvia.wav"))) {
     std::fprintf(stderr, "samplefiles: cannot write the sound of rain in %s\n", argv[1]);
+    return 1;
+  }
+  if (argc == 3 && !WriteAlarm(QString::fromLocal8Bit(argv[2]))) {
+    std::fprintf(stderr, "samplefiles: cannot write the alarm %s\n", argv[2]);
     return 1;
   }
   return 0;
