@@ -118,10 +118,7 @@ void TWndClock::SetStyles(TStyleClockWindow* full, TStyleClockMinim* compact) {
 
 void TWndClock::SetCompact(bool compact) {
   const TView& view = compact ? FCompactView : FFull;
-  TBackground* background = Background();
-  background->LoadImage(SkinPackage, view.Image);
-  background->SetBackInfo(view.Frame);
-  background->SetBackMode(3);
+  SetSkinFrame(view.Image, view.Frame);
   int left = Left();
   if (compact != FCompact) {
     FCompact = compact;

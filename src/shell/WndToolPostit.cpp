@@ -172,10 +172,7 @@ void TWndToolPostit::ApplyStyle(TStyleInputDialog* style) {
   FTopMargin = client.Top;
   FBottomMargin = client.Bottom;
   // 1, 2: the frame and the close button.
-  TBackground* background = Background();
-  background->LoadImage(SkinPackage, style->BackgImage);
-  background->SetBackMode(3);
-  background->SetBackInfo(style->BackInfo);
+  SetSkinFrame(style->BackgImage, style->BackInfo);
   FClose->MoveTo(w - FClose->Width() - 12, style->TitlePos.Y);
   // 3: hints.
   FDelete->SetHint(GetLanguageText(QStringLiteral("PostitBtnDelete")));
@@ -401,10 +398,7 @@ QString TWndFindPostit::GetClassName() const { return QStringLiteral("TWndFindPo
 
 void TWndFindPostit::ApplyStyle(TStyleInputDialog* style) {
   if (style == nullptr) return;
-  TBackground* background = Background();
-  background->LoadImage(SkinPackage, style->BackgImage);
-  background->SetBackMode(3);
-  background->SetBackInfo(style->BackInfo);
+  SetSkinFrame(style->BackgImage, style->BackInfo);
   const TRect& client = style->BackInfo.ClRect;
   FTopMargin = client.Top;
   FClose->MoveTo(Width() - FClose->Width() - 12, style->TitlePos.Y);

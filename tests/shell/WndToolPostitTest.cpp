@@ -393,4 +393,38 @@ TEST_F(NotesTest, ViewerOfAPagesNoteClosedByTheReaderIsFreedOnce) {
   PostitPictures().Normal = nullptr;
 }
 
+TEST_F(NotesTest, DeletingFromAPagesViewerTakesTheNoteItsControlAndViewerAndRefreshesTheFinder) {
+  auto picture = std::make_unique<Gdiplus::Bitmap>(24, 24);
+  PostitPictures().Normal = picture.get();
+  auto* content = new TWndContent(std::make_unique<TLstPagina>(nullptr));  // freed with the parent
+  content->SetParent(parent);
+  content->SetBounds(0, 0, 600, 500);
+  content->LoadPage(5, 0);
+  auto noteOfPage = [content] {
+    return content->HostedView()->FindOverlayControl(QStringLiteral("TCtrlToolPostit"), 31);
+  };
+  auto* note = dynamic_cast<TCtrlToolPostit*>(noteOfPage());
+  ASSERT_NE(note, nullptr);
+  note->ItemClicked(0, 0);
+  auto* viewer = dynamic_cast<TWndToolPostit*>(note->Viewer());
+  ASSERT_NE(viewer, nullptr);
+  ShowNoteFinder(content, 1);
+  TWndFindPostit* finder = NoteFinder();
+  ASSERT_NE(finder, nullptr);
+  finder->Choose(1);  // "Agua" of block 5: the same note
+  ASSERT_NE(finder->Viewer(), nullptr);
+  EXPECT_EQ(finder->Viewer()->CurrentCode(), 31);
+
+  gAnswer = IDYES;
+  Press(viewer, 105);
+  PumpMessages(false);
+  EXPECT_EQ(noteOfPage(), nullptr);               // the page's note went, and its viewer with it
+  EXPECT_EQ(OpenPostitViewers().size(), 1u);      // the finder's stays
+  EXPECT_EQ(UserPostitCodes(), (std::vector<int32_t>{33, 32}));
+  EXPECT_EQ(finder->ListBox()->Items()->Count(), 2);
+  EXPECT_EQ(finder->Viewer()->CurrentCode(), 32);  // its place now holds the next note
+  EXPECT_EQ(finder->Viewer()->PositionText(), QStringLiteral("2"));
+  PostitPictures().Normal = nullptr;
+}
+
 }  // namespace
