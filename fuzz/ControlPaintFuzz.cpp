@@ -1,7 +1,8 @@
 // A drawn control's stored property block on arbitrary text, then placed, laid out, painted into a small
 // picture and hit-tested, as a page does with every element it loads.
 //
-// Byte 0 picks the class (frames, panels, labels, tables, rich text and the element forms of them); bytes 1
+// Byte 0 picks the class (frames, panels, labels, tables, rich text, the element forms of them, and the
+// matching blocks, buttons, check boxes, geoboards, pictures, shapes and questions of the pages); bytes 1
 // to 16 are the placement a block row gives (left, top, width, height: 32-bit little-endian, any value); the
 // rest is the body of the block (key=value lines and child blocks, up to its "[End]") as UTF-8. A rich-text
 // element takes the body as its markup instead, as it takes its content column.
@@ -32,6 +33,8 @@ namespace {
 const char* const kClasses[] = {
     "TCtrlMarco", "TCtrlPanel", "TCtrlLabel",  "TCtrlTable",   "TCtrlText",        "TCtrlButton",
     "TCtrlObject", "TCtrlDBLabel", "TCtrlDBLink", "TCtrlDBText", "TCtrlDBTooltip", "TCtrlDBTable",
+    "TCtrlDBBlockA", "TCtrlDBBlockB", "TCtrlDBButton", "TCtrlDBCheckBox", "TCtrlDBGeoPlane", "TCtrlDBImage",
+    "TCtrlDBPanel", "TCtrlDBMetafile", "TCtrlDBShape", "TCtrlDBQuestion",
 };
 constexpr size_t kClassCount = sizeof kClasses / sizeof kClasses[0];
 

@@ -257,6 +257,18 @@ CONTROLS = [
         "HorzOffset0=1\nVertOffset0=1\n[End]\n"),
     (9, "<P 2><A c>centro <T 3>item <G alfa> <E 1 2 3>"),
     (11, "NumCols=1\nColWidth=50\n[TListObject]\n[TCtrlTableRow]\nHeight=20\n[End]\n[End]\n[End]\n"),
+    (12, "Text=Uno\nOrgPoint=3\nBorderSize=2\nShadowSize=3\nHotPointX=4\n[End]\n"),
+    (13, "DstPoint=1\nOrgPoint=2\nBlockName=b\nMultiple=1\nBrdSize=2\n[End]\n"),
+    (14, "BrdSize=1\n[End]\n"),
+    (15, "Caption=Sí\nGroup=1\nCorrect=1\n[End]\n"),
+    (16, "Rows=3\nCols=4\nCellSize=12\nPointSize=4\nDrawPoints=1\nDrawGrid=1\n"
+         "[TListObject:Lines]\n[TCtrlDBGeoLine]\nCoordX1=0\nCoordY1=0\nCoordX2=2\nCoordY2=1\n[End]\n[End]\n[End]\n"),
+    (17, "Stretch=1\n[End]\n"),
+    (18, "BrdSize=2\nBorderSize=3\nShadowSize=2\n[End]\n"),
+    (19, "BrdSize=1\n[End]\n"),
+    (20, "ShapeType=5\nVertices=6\nAngle=30\nFillMode=1\nBrdSize=2\n[End]\n"),
+    (20, "ShapeType=6\nBrdSize=3\nShadowSize=2\n[End]\n"),
+    (21, "BrdSize=1\n[End]\n"),
 ]
 for i, (cls, body) in enumerate(CONTROLS):
     for j, place in enumerate(((5, 5, 30, 20), (-10, 2, 100, 60), (0, 0, 0, 0))):
@@ -332,7 +344,8 @@ dictionary("control_paint", [t.encode("utf-8") for t in [
     "Caption=", "VertAlign=", "HorzAlign=", "Text=", "AutoSize=", "SingleLine=", "ClipRect=", "Borders=",
     "BorderWidth0=", "HorzOffset1=", "VertOffset2=", "NumCols=", "ColWidth=", "Height=", "ColSpan=", "RowSpan=",
     "Margins=", "HorzMerge=", "VertMerge=", "RowPoints=", "Size=", "Face=", "2147483647", "-2147483648",
-    "2000000000", "$7FFFFFFF", "$80000000", "\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\n", ","]])
+    "OrgPoint=", "DstPoint=", "HotPointX=", "Rows=", "Cols=", "CellSize=", "PointSize=", "ShapeType=",
+    "Vertices=", "Angle=", "2000000000", "$7FFFFFFF", "$80000000", "\xff\xff\xff\x7f", "\x00\x00\x00\x80", "\n", ","]])
 dictionary("script", [t.encode("utf-8") for t in [
     "begin", "end", "end.", "var ", "const ", "procedure ", "function ", "uses ", "if ", "then", "else", "case ",
     " of ", "for ", " to ", " downto ", " do ", "while ", "repeat", "until ", "try", "except", "finally",

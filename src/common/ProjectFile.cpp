@@ -113,7 +113,10 @@ TProjectLoad::~TProjectLoad() = default;
 
 void TProjectLoad::ReadContainer(TStream* source, unsigned codePage) {
   uint8_t header[kContainerHeaderSize];
-  if (source->Read(header, kContainerHeaderSize) < kContainerHeaderSize) return;
+  // A source may deliver less than asked in one read: only one that delivers nothing ends the header.
+  int64_t got = 0;
+  for (int64_t n; got < kContainerHeaderSize && (n = source->Read(header + got, kContainerHeaderSize - got)) > 0;) got += n;
+  if (got < kContainerHeaderSize) return;
   if (std::memcmp(header, kSignature, 4) != 0) return;
   const int32_t count = GetInt32(header + 8);
   const uint8_t* version = header + 4;

@@ -89,49 +89,51 @@ TPoint TCtrlDBBlock::EdgePoint(int kind, int pointX, int pointY) const {
   switch (kind) {
     case 1: return TPoint{-(HandleSize(FHeight) / 2), FHeight / 2};
     case 2: return TPoint{FWidth / 2, -(HandleSize(FWidth) / 2)};
-    case 3: return TPoint{FWidth + HandleSize(FHeight) / 2, FHeight / 2};
-    case 4: return TPoint{FWidth / 2, FHeight + HandleSize(FWidth) / 2};
+    case 3: return TPoint{ClampToInt(int64_t(FWidth) + HandleSize(FHeight) / 2), FHeight / 2};
+    case 4: return TPoint{FWidth / 2, ClampToInt(int64_t(FHeight) + HandleSize(FWidth) / 2)};
     default: return TPoint{pointX, pointY};
   }
 }
 
 TRect TCtrlDBBlock::HandleRect(int kind) const {
-  const int border = FPanel->GetBorderSize();
+  // The frame's border and the block's size are stored values: the handle is held within the pixel range.
+  const int64_t border = FPanel->GetBorderSize();
   int a = 16;
-  int x = -8;
-  int y = -8;
+  int64_t x = -8;
+  int64_t y = -8;
   switch (kind) {
-    case 1: a = HandleSize(FHeight); x = border - a; y = (FHeight - a) / 2; break;
-    case 2: a = HandleSize(FWidth); x = (FWidth - a) / 2; y = border - a; break;
-    case 3: a = HandleSize(FHeight); x = FWidth - border; y = (FHeight - a) / 2; break;
-    case 4: a = HandleSize(FWidth); x = (FWidth - a) / 2; y = FHeight - border; break;
+    case 1: a = HandleSize(FHeight); x = border - a; y = (int64_t(FHeight) - a) / 2; break;
+    case 2: a = HandleSize(FWidth); x = (int64_t(FWidth) - a) / 2; y = border - a; break;
+    case 3: a = HandleSize(FHeight); x = FWidth - border; y = (int64_t(FHeight) - a) / 2; break;
+    case 4: a = HandleSize(FWidth); x = (int64_t(FWidth) - a) / 2; y = FHeight - border; break;
     default: break;
   }
-  return TRect{x, y, x + a, y + a};
+  return Bounds(ClampToInt(x), ClampToInt(y), a, a);
 }
 
 TRect TCtrlDBBlock::PlacedHandle(int kind) const {
-  TRect r = HandleRect(kind);
-  r.Offset(FLeft, FTop);
-  return r;
+  const TRect r = HandleRect(kind);
+  return TRect{ClampToInt(int64_t(r.Left) + FLeft), ClampToInt(int64_t(r.Top) + FTop),
+               ClampToInt(int64_t(r.Right) + FLeft), ClampToInt(int64_t(r.Bottom) + FTop)};
 }
 
 TPoint TCtrlDBBlock::GetOrgPoint() const {
   const TPoint p = EdgePoint(FOrgPoint, FOrgPointX, FOrgPointY);
-  return TPoint{FLeft + p.X, FTop + p.Y};
+  return TPoint{ClampToInt(int64_t(FLeft) + p.X), ClampToInt(int64_t(FTop) + p.Y)};
 }
 
 TRect TCtrlDBBlock::OwnRect() const { return TCtrlDBTestObj::GetBoundsRect(); }
 
 TRect TCtrlDBBlock::WithShadow(TRect rect) const {
-  rect.Right += FPanel->GetShadowSize();
-  rect.Bottom += FPanel->GetShadowSize();
+  rect.Right = ClampToInt(int64_t(rect.Right) + FPanel->GetShadowSize());
+  rect.Bottom = ClampToInt(int64_t(rect.Bottom) + FPanel->GetShadowSize());
   return rect;
 }
 
 void TCtrlDBBlock::PaintHandle(Graphics* g, int originX, int originY, int kind, uint16_t layer) {
   const TRect r = HandleRect(kind);
-  FPanel->Paint(g, FLeft + r.Left - originX, FTop + r.Top - originY, r.Width(), r.Height(), layer);
+  FPanel->Paint(g, ClampToInt(int64_t(FLeft) + r.Left - originX), ClampToInt(int64_t(FTop) + r.Top - originY),
+                ClampToInt(int64_t(r.Right) - r.Left), ClampToInt(int64_t(r.Bottom) - r.Top), layer);
 }
 
 void TCtrlDBBlock::ResolveTarget() {
@@ -186,8 +188,8 @@ void TCtrlDBBlock::UpdateLayout(Graphics*) {
     SetWidth(static_cast<int>(picture->GetWidth()));
     SetHeight(static_cast<int>(picture->GetHeight()));
   } else {
-    SetWidth(std::max(FWidth, 2 * FBrdSize));
-    SetHeight(std::max(FHeight, 2 * FBrdSize));
+    SetWidth(std::max(FWidth, ClampToInt(2 * int64_t(FBrdSize))));
+    SetHeight(std::max(FHeight, ClampToInt(2 * int64_t(FBrdSize))));
   }
   SetChanged(false);
 }
@@ -198,7 +200,7 @@ bool TCtrlDBBlock::IntersectsRect(const TRect& rect) const {
 }
 
 void TCtrlDBBlock::Paint(Graphics* g, int originX, int originY, uint16_t layer) {
-  FPanel->Paint(g, FLeft - originX, FTop - originY, FWidth, FHeight, layer);
+  FPanel->Paint(g, PaintLeft(originX), PaintTop(originY), FWidth, FHeight, layer);
   if (FReadOnly || IsEditMode()) ResolveTarget();
   const bool showArrow = FLinked != nullptr || FDragging;
   if ((layer & clLayerBottom) && showArrow) {
@@ -212,8 +214,9 @@ void TCtrlDBBlock::Paint(Graphics* g, int originX, int originY, uint16_t layer) 
   if (layer & clLayerMiddle) {
     const TextRenderingHint hint = g->GetTextRenderingHint();
     if (FAntiAlias) g->SetTextRenderingHint(TextRenderingHintAntiAlias);
-    const RectF box(float(FLeft + FBrdSize - originX), float(FTop + FBrdSize - originY), float(FWidth - 2 * FBrdSize),
-                    float(FHeight - 2 * FBrdSize));
+    const int64_t border = FBrdSize;
+    const RectF box(float(FLeft + border - originX), float(FTop + border - originY), float(FWidth - 2 * border),
+                    float(FHeight - 2 * border));
     g->DrawString(FText, -1, FFont->GetFont(), box, FFormat.get(), FFont->GetBrush());
     if (FAntiAlias) g->SetTextRenderingHint(hint);
   }
@@ -329,7 +332,7 @@ void TCtrlDBBlockB::ReadChild(TStream* stream, const QString& className, const Q
 
 TPoint TCtrlDBBlockB::GetDstPoint() const {
   const TPoint p = EdgePoint(FDstPoint, FDstPointX, FDstPointY);
-  return TPoint{FLeft + p.X, FTop + p.Y};
+  return TPoint{ClampToInt(int64_t(FLeft) + p.X), ClampToInt(int64_t(FTop) + p.Y)};
 }
 
 void TCtrlDBBlockB::Paint(Graphics* g, int originX, int originY, uint16_t layer) {

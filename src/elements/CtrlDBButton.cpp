@@ -103,7 +103,7 @@ bool TCtrlDBButton::ContainsPoint(int x, int y) const {
 void TCtrlDBButton::Paint(Graphics* g, int originX, int originY, uint16_t /*layer*/) {
   if (g == nullptr) return;
   Image* picture = Picture(FState >= 0 && FState <= 3 ? FState : 0);
-  if (picture != nullptr) g->DrawImage(picture, FLeft - originX, FTop - originY);
+  if (picture != nullptr) g->DrawImage(picture, PaintLeft(originX), PaintTop(originY));
 }
 
 bool TCtrlDBButton::MouseMove(int x, int y) {

@@ -83,13 +83,15 @@ void TCtrlDBCheckBox::Paint(Graphics* g, int originX, int originY, uint16_t) {
     frameWidth = static_cast<int>(picture->GetWidth()) / 4;
     const int h = static_cast<int>(picture->GetHeight());
     const int index = IsEditMode() ? (FCorrect ? 1 : 0) : FCheckState;
-    g->DrawImage(picture, Gdiplus::Rect(FLeft - originX, FTop - originY + (FHeight - h) / 2, frameWidth, h),
+    g->DrawImage(picture, Gdiplus::Rect(PaintLeft(originX), ClampToInt(int64_t(FTop) - originY + (int64_t(FHeight) - h) / 2),
+                                        frameWidth, h),
                  frameWidth * index, 0, frameWidth, h, UnitPixel);
   }
   const TextRenderingHint hint = g->GetTextRenderingHint();
   if (FAntiAlias) g->SetTextRenderingHint(TextRenderingHintAntiAlias);
   g->DrawString(FCaption, -1, FFont->GetFont(),
-                PointF(float(FLeft - originX + frameWidth + 8), float(FTop - originY + (FHeight - FTextHeight) / 2)),
+                PointF(float(int64_t(FLeft) - originX + frameWidth + 8),
+                       float(int64_t(FTop) - originY + (int64_t(FHeight) - FTextHeight) / 2)),
                 FFont->GetBrush());
   if (FAntiAlias) g->SetTextRenderingHint(hint);
 }

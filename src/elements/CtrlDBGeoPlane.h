@@ -38,6 +38,9 @@ class TCtrlDBGeoPlane : public TCtrlDBTestObj {
   bool MouseDown(int x, int y) override;
   bool MouseUp(int x, int y) override;
 
+  // A page point relative to the plane's corner, held within the pixel range.
+  int LocalX(int x) const { return ClampToInt(int64_t(x) - FLeft); }
+  int LocalY(int y) const { return ClampToInt(int64_t(y) - FTop); }
   // The dot under a point (relative), when the point is over one; exists tells whether the grid has it.
   bool DotAt(int x, int y, int& col, int& row) const;
   bool DotExists(int col, int row) const { return col >= 0 && row >= 0 && col <= FCols && row <= FRows; }

@@ -171,7 +171,7 @@ bool TCtrlDBImage::GetShowHint() const {
 
 bool TCtrlDBImage::ContainsPoint(int x, int y) const {
   if (!FToolBar) return TCtrlDBLinkObj::ContainsPoint(x, y);
-  return x >= FLeft && x < FLeft + FWidth && y >= FTop && y < FTop + FHeight;
+  return InsideRect(x, y);
 }
 
 TRect TCtrlDBImage::GetHitRect() const { return TCtrlDBLinkObj::GetHitRect(); }
@@ -185,7 +185,7 @@ void TCtrlDBImage::UpdateLayout(Graphics* g) {
   TCtrlDBLinkObj::UpdateLayout(g);
   if (FToolBar) {
     FToolBar->UpdateLayout(g);
-    FToolBar->MoveTo(FLeft + FWidth - FToolBar->Width(), FTop);
+    FToolBar->MoveTo(ClampToInt(int64_t(FLeft) + FWidth - FToolBar->Width()), FTop);
     PlaceToolBar();
     FToolBar->SetChanged(true);
   }
@@ -194,7 +194,7 @@ void TCtrlDBImage::UpdateLayout(Graphics* g) {
 void TCtrlDBImage::PlaceToolBar() {
   // The top of the visible area in page units; the bar follows it down the element.
   const int visibleTop = FScale > 0 ? Trunc(FViewportY / double(FScale)) : FTop;
-  const int top = std::max(FTop, std::min(FTop + FHeight - FToolBar->Height(), visibleTop));
+  const int top = std::max(FTop, std::min(ClampToInt(int64_t(FTop) + FHeight - FToolBar->Height()), visibleTop));
   if (top != FToolBar->Top()) {
     FToolBar->MoveTo(FToolBar->Left(), top);
     FToolBar->SetChanged(true);
@@ -227,7 +227,7 @@ void TCtrlDBImage::Paint(Graphics* g, int originX, int originY, uint16_t layer) 
 
 void TCtrlDBImage::PaintOffscreen(Graphics* g, int originX, int originY, uint16_t /*layer*/) {
   if (g == nullptr) return;
-  const RectF dest(REAL(FLeft - originX), REAL(FTop - originY), REAL(FWidth), REAL(FHeight));
+  const RectF dest(REAL(PaintLeft(originX)), REAL(PaintTop(originY)), REAL(FWidth), REAL(FHeight));
   Image* shown = ShownPicture();
   if (shown == nullptr) {
     g->FillRectangle(LightGrayBrush, dest);
@@ -340,13 +340,13 @@ bool TCtrlDBImage::MouseMove(int x, int y) {
   switch (FMouseMode) {
     case mmMove:
       if (FWidth > 0 && FHeight > 0) {
-        FView.X = REAL((FDragStart.X - x) * double(FSavedView.Width) / FWidth + FSavedView.X);
-        FView.Y = REAL((FDragStart.Y - y) * double(FSavedView.Height) / FHeight + FSavedView.Y);
+        FView.X = REAL((double(FDragStart.X) - x) * double(FSavedView.Width) / FWidth + FSavedView.X);
+        FView.Y = REAL((double(FDragStart.Y) - y) * double(FSavedView.Height) / FHeight + FSavedView.Y);
       }
       break;
     case mmZoom: {
       // Upward zooms out, downward in, about the middle of the view the drag began with.
-      const double f = std::exp((FDragStart.Y - y) * 0.01);
+      const double f = std::exp((double(FDragStart.Y) - y) * 0.01);
       FView.Width = REAL(FSavedView.Width * f);
       FView.Height = shown->GetWidth() > 0 ? REAL(double(shown->GetHeight()) * FView.Width / shown->GetWidth()) : 0;
       FView.X = FSavedView.X + FSavedView.Width / 2 - FView.Width / 2;
@@ -354,8 +354,10 @@ bool TCtrlDBImage::MouseMove(int x, int y) {
       break;
     }
     case mmRegion:
-      FSelection = Gdiplus::Rect(std::min(x, FDragStart.X) - FLeft, std::min(y, FDragStart.Y) - FTop, std::abs(x - FDragStart.X),
-                        std::abs(y - FDragStart.Y));
+      // Relative to the element, which may be placed anywhere.
+      FSelection = Gdiplus::Rect(ClampToInt(int64_t(std::min(x, FDragStart.X)) - FLeft),
+                                 ClampToInt(int64_t(std::min(y, FDragStart.Y)) - FTop),
+                                 ClampToInt(std::abs(int64_t(x) - FDragStart.X)), ClampToInt(std::abs(int64_t(y) - FDragStart.Y)));
       break;
     default: break;
   }

@@ -53,8 +53,8 @@ void TCtrlDBPanel::Detach() { TCtrlDBLinkObj::Detach(); }
 
 TRect TCtrlDBPanel::GetBoundsRect() const {
   TRect r = TCtrlDBLinkObj::GetBoundsRect();
-  r.Right += FPanel->GetBorderSize();
-  r.Bottom += FPanel->GetBorderSize();
+  r.Right = ClampToInt(int64_t(r.Right) + FPanel->GetBorderSize());
+  r.Bottom = ClampToInt(int64_t(r.Bottom) + FPanel->GetBorderSize());
   return r;
 }
 
@@ -67,11 +67,11 @@ void TCtrlDBPanel::UpdateLayout(Graphics* /*g*/) {
 }
 
 void TCtrlDBPanel::Paint(Graphics* g, int originX, int originY, uint16_t layer) {
-  FPanel->Paint(g, FLeft - originX, FTop - originY, FWidth, FHeight, layer);
+  FPanel->Paint(g, PaintLeft(originX), PaintTop(originY), FWidth, FHeight, layer);
 }
 
 void TCtrlDBPanel::PaintOffscreen(Graphics* g, int originX, int originY, uint16_t layer) {
-  FPanel->PaintOffscreen(g, FLeft - originX, FTop - originY, FWidth, FHeight, layer);
+  FPanel->PaintOffscreen(g, PaintLeft(originX), PaintTop(originY), FWidth, FHeight, layer);
 }
 
 // ---- Metafile --------------------------------------------------------------------------------------------
@@ -156,5 +156,5 @@ void TCtrlDBMetafile::Paint(Graphics* g, int originX, int originY, uint16_t laye
     TCtrlObject::Paint(g, originX, originY, layer);
     return;
   }
-  g->DrawImage(FMetafile.get(), Gdiplus::Rect(FLeft - originX, FTop - originY, FWidth, FHeight));
+  g->DrawImage(FMetafile.get(), Gdiplus::Rect(PaintLeft(originX), PaintTop(originY), FWidth, FHeight));
 }

@@ -118,7 +118,7 @@ void TCtrlDBShape::ComputeVertices() {
   const double step = 2 * std::numbers::pi / FVertices;
   double a = FAngle * std::numbers::pi / 180;
   for (PointF& p : FPoints) {
-    p = PointF(REAL(FLeft + hw + std::sin(a) * hw), REAL(FTop + hh - std::cos(a) * hh));
+    p = PointF(REAL(double(FLeft) + hw + std::sin(a) * hw), REAL(double(FTop) + hh - std::cos(a) * hh));
     a += step;
   }
 }
@@ -152,7 +152,9 @@ void TCtrlDBShape::UpdateLayout(Graphics* /*g*/) {
 
 TRect TCtrlDBShape::GetBoundsRect() const {
   if (FShapeType != stArrow) return TCtrlDBLinkObj::GetBoundsRect();
-  return TRect{FLeft - FBrdSize, FTop - FBrdSize, FLeft + FWidth + FBrdSize, FTop + FHeight + FBrdSize};
+  const int64_t b = FBrdSize;
+  return TRect{ClampToInt(FLeft - b), ClampToInt(FTop - b), ClampToInt(FLeft + int64_t(FWidth) + b),
+               ClampToInt(FTop + int64_t(FHeight) + b)};
 }
 
 void TCtrlDBShape::BuildTools() {
@@ -190,7 +192,8 @@ void TCtrlDBShape::Detach() {
 const Brush* TCtrlDBShape::Fill(int x, int y, int width, int height, std::unique_ptr<Brush>& gradientHolder) const {
   if (FFillMode == 0) return FBrush.get();
   if (FFillMode != 1) return nullptr;
-  auto gradient = std::make_unique<LinearGradientBrush>(RectF(REAL(x - 1), REAL(y - 1), REAL(width + 1), REAL(height + 1)),
+  auto gradient = std::make_unique<LinearGradientBrush>(RectF(REAL(int64_t(x) - 1), REAL(int64_t(y) - 1),
+                                                              REAL(int64_t(width) + 1), REAL(int64_t(height) + 1)),
                                                         Color(FGradient1), Color(FGradient2),
                                                         LinearGradientMode(GradientMode()));
   gradient->SetWrapMode(WrapModeTile);
@@ -205,26 +208,29 @@ void TCtrlDBShape::Paint(Graphics* g, int originX, int originY, uint16_t layer) 
   if (!FPen || (FShapeType == stArrow && !FArrow)) BuildTools();
   const SmoothingMode smoothing = g->GetSmoothingMode();
   if (FAntiAlias) g->SetSmoothingMode(SmoothingModeHighQuality);
-  int x1 = FLeft - originX, x2 = x1 + FWidth;
-  int y1 = FTop - originY, y2 = y1 + FHeight;
+  // Stored positions, sizes and borders may be anything: the corners are held within the pixel range.
+  int x1 = PaintLeft(originX), x2 = ClampToInt(int64_t(x1) + FWidth);
+  int y1 = PaintTop(originY), y2 = ClampToInt(int64_t(y1) + FHeight);
   if (FHorzFlip) std::swap(x1, x2);
   if (FVertFlip) std::swap(y1, y2);
   const int b = FBrdSize;
+  const auto plus = [](int v, int64_t d) { return ClampToInt(v + d); };
   std::unique_ptr<Brush> gradient;
   switch (FShapeType) {
-    case stHorzLine: g->DrawLine(FPen.get(), x1, y1 + b / 2, x2, y1 + b / 2); break;
-    case stVertLine: g->DrawLine(FPen.get(), x1 + b / 2, y1, x1 + b / 2, y2); break;
+    case stHorzLine: g->DrawLine(FPen.get(), x1, plus(y1, b / 2), x2, plus(y1, b / 2)); break;
+    case stVertLine: g->DrawLine(FPen.get(), plus(x1, b / 2), y1, plus(x1, b / 2), y2); break;
     case stDiagonal: g->DrawLine(FPen.get(), x1, y1, x2, y2); break;
     case stRectangle: {
       // A flipped rectangle is drawn in its own box.
       const int l = std::min(x1, x2), t = std::min(y1, y2), r = std::max(x1, x2), btm = std::max(y1, y2);
       if (FFillMode == 0) {
-        g->FillRectangle(FBrush.get(), l + b, t + b, FWidth - 2 * b, FHeight - 2 * b);
+        g->FillRectangle(FBrush.get(), plus(l, b), plus(t, b), plus(FWidth, -2 * int64_t(b)),
+                         plus(FHeight, -2 * int64_t(b)));
       } else if (const Brush* fill = Fill(l, t, FWidth, FHeight, gradient)) {
-        g->FillRectangle(fill, l, t, r - l, btm - t);
+        g->FillRectangle(fill, l, t, plus(r, -int64_t(l)), plus(btm, -int64_t(t)));
       }
       if (b == 1) {
-        const Gdiplus::Point outline[4] = {{l, t}, {r - 1, t}, {r - 1, btm - 1}, {l, btm - 1}};
+        const Gdiplus::Point outline[4] = {{l, t}, {plus(r, -1), t}, {plus(r, -1), plus(btm, -1)}, {l, plus(btm, -1)}};
         g->DrawPolygon(FPen.get(), outline, 4);
       } else if (b > 1) {
         g->DrawRectangle(FPen.get(), l, t, FWidth, FHeight);
@@ -232,12 +238,14 @@ void TCtrlDBShape::Paint(Graphics* g, int originX, int originY, uint16_t layer) 
       break;
     }
     case stEllipse: {
-      const int l = std::min(x1, x2), t = std::min(y1, y2), w = std::abs(x2 - x1), h = std::abs(y2 - y1);
+      const int l = std::min(x1, x2), t = std::min(y1, y2);
+      const int w = ClampToInt(std::abs(int64_t(x2) - x1)), h = ClampToInt(std::abs(int64_t(y2) - y1));
       const int shrink = b > 1 ? 1 : 0;
       // Filled at low quality under an antialiased border, so that the border hides the fill's edge.
       if (b > 0 && FAntiAlias) g->SetSmoothingMode(SmoothingModeHighSpeed);
       if (const Brush* fill = Fill(l, t, w, h, gradient))
-        g->FillEllipse(fill, REAL(l + shrink), REAL(t + shrink), REAL(w - 2 * shrink), REAL(h - 2 * shrink));
+        g->FillEllipse(fill, REAL(int64_t(l) + shrink), REAL(int64_t(t) + shrink), REAL(w - 2 * shrink),
+                       REAL(h - 2 * shrink));
       if (b < 1) break;
       if (FAntiAlias) g->SetSmoothingMode(SmoothingModeHighQuality);
       g->DrawEllipse(FPen.get(), REAL(l), REAL(t), REAL(w), REAL(h));
@@ -250,7 +258,7 @@ void TCtrlDBShape::Paint(Graphics* g, int originX, int originY, uint16_t layer) 
         p.X -= REAL(originX);
         p.Y -= REAL(originY);
       }
-      if (const Brush* fill = Fill(FLeft - originX, FTop - originY, FWidth, FHeight, gradient))
+      if (const Brush* fill = Fill(PaintLeft(originX), PaintTop(originY), FWidth, FHeight, gradient))
         g->FillPolygon(fill, corners.data(), int(corners.size()), FillModeAlternate);
       if (b > 0) g->DrawPolygon(FPen.get(), corners.data(), int(corners.size()));
       break;
@@ -258,8 +266,8 @@ void TCtrlDBShape::Paint(Graphics* g, int originX, int originY, uint16_t layer) 
     case stArrow:
       if (FArrow) {
         // In page units, so that scrolling does not turn the outline again.
-        FArrow->SetStartPoint(x1 + originX, y1 + originY);
-        FArrow->SetEndPoint(x2 + originX, y2 + originY);
+        FArrow->SetStartPoint(plus(x1, originX), plus(y1, originY));
+        FArrow->SetEndPoint(plus(x2, originX), plus(y2, originY));
         FArrow->Draw(g, originX, originY, layer);
       }
       break;

@@ -19,7 +19,7 @@ namespace {
 
 // The rectangle of a control as the question compares it: left, top, left + width, top + height.
 TRect ExerciseRect(const TCtrlObject* c) {
-  return TRect{c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()};
+  return Bounds(c->Left(), c->Top(), c->Width(), c->Height());
 }
 
 // Overlap with a non-empty intersection: rectangles that only touch do not overlap.
@@ -87,8 +87,8 @@ void TCtrlDBTestObj::LoadElement(TIBSQL& query) {
 void TCtrlDBTestObj::PaintControlPicture(Graphics* g, int originX, int originY, const QString& text, bool measured) {
   TWinControl* control = GetControl();
   if (control == nullptr) return;
-  const float x = float(FLeft - originX);
-  const float y = float(FTop - originY);
+  const float x = float(int64_t(FLeft) - originX);
+  const float y = float(int64_t(FTop) - originY);
   RectF rect(x, y, float(FWidth), float(FHeight));
   TTextFont font;
   TFont vclFont = control->Font();
@@ -148,7 +148,7 @@ void TCtrlDBQuestion::Detach() {
 bool TCtrlDBQuestion::HitTest(int, int) const { return false; }
 
 void TCtrlDBQuestion::Paint(Graphics* g, int originX, int originY, uint16_t) {
-  if (IsEditMode()) g->DrawRectangle(BlackPen, FLeft - originX, FTop - originY, FWidth, FHeight);
+  if (IsEditMode()) g->DrawRectangle(BlackPen, PaintLeft(originX), PaintTop(originY), FWidth, FHeight);
 }
 
 void TCtrlDBQuestion::PaintOffscreen(Graphics*, int, int, uint16_t) {}

@@ -458,6 +458,9 @@ void TLstContent::WndProc(TMessage& m) {
       }
       return;
     case WM_NCPAINT: {
+      // The margins show the page as it is now: a buffer left from the page before (or none yet, after a
+      // size change) would frame it with stale pixels.
+      FRenderedForClient = RenderBackBuffer();
       HDC dc = GetWindowDC(Handle());
       const bool painted = PaintMargins(dc);
       ReleaseDC(Handle(), dc);
@@ -501,8 +504,10 @@ void TLstContent::Resize() {
 }
 
 void TLstContent::PaintWindow(HDC dc) {
-  // The paint's device context covers the client area; the margins follow with the next WM_NCPAINT.
-  if (!RenderBackBuffer()) return;
+  // The paint's device context covers the client area; the margins were copied by the WM_NCPAINT before.
+  const bool rendered = FRenderedForClient;
+  FRenderedForClient = false;
+  if (!rendered && !RenderBackBuffer()) return;
   const TRect& m = FGeometry.Margins;
   BitBlt(dc, 0, 0, Width() - m.Left - m.Right, Height() - m.Top - m.Bottom, FBufferDC, m.Left, m.Top, SRCCOPY);
 }
@@ -518,6 +523,7 @@ void TLstContent::CreateBackBuffer() {
 }
 
 void TLstContent::FreeBackBuffer() {
+  FRenderedForClient = false;
   FBufferGraphics.reset();
   if (FBufferDC != nullptr) {
     SelectObject(FBufferDC, FBufferPrevious);

@@ -272,6 +272,9 @@ class TLstContent : public TScrollingWinControl {
   HDC FBufferDC = nullptr;
   HGDIOBJ FBufferPrevious = nullptr;
   std::unique_ptr<Gdiplus::Graphics> FBufferGraphics;
+  // The window's frame is painted before its client area: the frame's paint renders the buffer, which the
+  // client's paint that follows shows as it is.
+  bool FRenderedForClient = false;
   std::unique_ptr<TCtrlList> FOverlay;
   TCtrlOwnerWindow* FOwnerWindow = nullptr;
   TCtrlObject* FHotControl = nullptr;

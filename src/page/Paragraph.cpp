@@ -165,7 +165,8 @@ void TGdiParaMeasurer::Remember(QHash<QString, TParaSize>& sizes, const QString&
 void TGdiParaMeasurer::MeasureAhead(const QString& text, TFontFormat* format) {
   if (text.isEmpty()) return;
   TAhead& ahead = FAhead[format];
-  if (ahead.Pieces && ahead.Text.contains(text)) return;  // the text is part of the last one laid out
+  // The text is part of the last one laid out (mostly its end: the words that follow the last run).
+  if (ahead.Pieces && (ahead.Text.endsWith(text) || ahead.Text.contains(text))) return;
   auto pieces = std::make_shared<Gdiplus::StringPieces>();
   if (FGraphics->MeasureStringPieces(text, format->GetFont(), FFormat.get(), pieces.get()) != Gdiplus::Ok) return;
   ahead.Text = text;

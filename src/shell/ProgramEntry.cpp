@@ -17,6 +17,7 @@
 #include "shell/LibroPrincipal.h"
 #include "shell/MovieDialogs.h"
 #include "shell/ReaderTools.h"
+#include "shell/ShellServices.h"
 #include "shell/ScriptManager.h"
 #include "shell/WndLibro.h"
 #include "shell/WndSelectPage.h"
@@ -94,6 +95,8 @@ void InstallCloseOnSignals() {
 }
 
 void RegisterViewerUnits() {
+  // The page views' magnifier, hosted views, dialogs and tips are the shell's.
+  InstallShellPageViewServices();
   InstallLanguageAndStylesMakers();
   RegisterPageClasses();
   RegisterElementClasses();

@@ -27,6 +27,9 @@
 #include "shell/ScriptManager.h"
 #include "shell/WndContent.h"
 #include "shell/WndIdxAnimac.h"
+#include "shell/FormBookPrint.h"
+#include "shell/FormPrintDictionary.h"
+#include "shell/FormSelectPages.h"
 #include "shell/WndIdxDiccion.h"
 #include "shell/WndIdxExamen.h"
 #include "shell/WndIdxMateria.h"
@@ -116,7 +119,8 @@ void TWndLibro::Start() {
   const bool rightToLeft = GetBiDiMode() == 1;
   const uint8_t sideOfTools = rightToLeft ? alLeft : alRight;
 
-  auto view = std::make_unique<TLstPagina>(nullptr);
+  // Owned by the main form as well: the page's edits and lists are made only for a view with an owner.
+  auto view = std::make_unique<TLstPagina>(FMainForm);
   view->SetCenterPage(true);
   view->SetFitMode(BookSettings().PageStretch);
   TLstPagina* pageView = view.get();
@@ -156,10 +160,18 @@ void TWndLibro::Start() {
 
   AlignWindows();
   BuildBars();
-  // The content selection form ("SelectContent") comes with the printing forms; until then the contents
-  // panel loads its rows as without it.
-  for (TWndIndexer* p : {FContentsPanel, FExamPanel, FDictionaryPanel, FMediaPanel})
-    if (p != nullptr) p->Reload(-1);
+  // With "SelectContent" the reader chooses the pages the contents panel lists; otherwise it lists them all.
+  for (TWndIndexer* p : {FContentsPanel, FExamPanel, FDictionaryPanel, FMediaPanel}) {
+    if (p == nullptr) continue;
+    if (p == FContentsPanel && s.SelectContent) {
+      TFormSelectContent form(FMainForm);
+      form.SetProject(FProject.get());
+      form.ContentsPanel = FContentsPanel;
+      form.ShowModal();
+    } else {
+      p->Reload(-1);
+    }
+  }
   UpdateHistoryButtons();
 }
 
@@ -334,6 +346,9 @@ void TWndLibro::BuildBars() {
   BuildToolPanel();
   AlignWindows();
   BuildMainBar(navigatorOpen);
+  // The new buttons and navigator show the history and the section of the page shown.
+  UpdateHistoryButtons();
+  RefreshNavigator();
   FMainBar->Invalidate(false);
   FToolPanel->Invalidate(false);
   Invalidate(false);
@@ -596,8 +611,19 @@ void TurnPage(TWndLibro& book, void (TWndIndexer::*step)()) {
   book.RefreshNavigator();
 }
 
+void TWndLibro::PrintPages() {
+  if (FDictionaryPanel != nullptr && FDictionaryPanel->Visible()) {
+    RunDictionaryPrint(FMainForm, FProject != nullptr ? FProject->BookConnection() : nullptr);
+    return;
+  }
+  TLstContent* view = PageView();
+  TPagina* page = view != nullptr ? view->GetPagina() : nullptr;
+  RunBookPrint(FMainForm, FProject.get(), page != nullptr ? page->GetCode() : 0);
+}
+
 void RegisterBookWindowCommands() {
   RegisterBookCommand(cmdHome, [](TWndLibro& book, TActionBase*) { book.GoHome(); });
+  RegisterBookCommand(cmdPrintPages, [](TWndLibro& book, TActionBase*) { book.PrintPages(); });
   RegisterBookCommand(cmdNextPage, [](TWndLibro& book, TActionBase*) { TurnPage(book, &TWndIndexer::NextPage); });
   RegisterBookCommand(cmdPrevPage, [](TWndLibro& book, TActionBase*) { TurnPage(book, &TWndIndexer::PrevPage); });
   RegisterBookCommand(cmdNextSection, [](TWndLibro& book, TActionBase*) {

@@ -65,6 +65,7 @@ constexpr int32_t cmdLastRead = 300;
 constexpr int32_t cmdFindText = 301;
 constexpr int32_t cmdNoteMode = 350;
 constexpr int32_t cmdReadingPointMode = 351;
+constexpr int32_t cmdPrintPages = 352;
 constexpr int32_t cmdMagnifier = 400;
 constexpr int32_t cmdBars = 401;
 constexpr int32_t cmdZoomToggle = 402;
@@ -122,6 +123,9 @@ class TWndLibro : public TWndBase {
   void GoHome();
   void RefreshNavigator();
   void ToggleIndexPanel(TWndIndexer* panel);
+  // Command 352: the dictionary printing form while the dictionary panel is shown, else the page printing
+  // form over the book with the current page checked and the footer lines of the settings.
+  void PrintPages();
   // Command 123: the contents panel, the main bar and the tool panel learn which page is shown.
   void PageShown(TActionBase* action);
   // Opens the element whose code is the absolute value of the record's parameter with the opener of its

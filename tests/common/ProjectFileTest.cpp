@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 using samples::BytesOf;
@@ -203,20 +205,31 @@ TEST(Container, SavingAfterExistingBytesKeepsThem) {
   EXPECT_EQ(back.CoordX1, 7);
 }
 
+// A stream that hands out at most five bytes per read, as sources over database blobs may.
+class TTrickleStream : public TMemoryStream {
+ public:
+  int64_t Read(void* buffer, int64_t count) override { return TMemoryStream::Read(buffer, std::min<int64_t>(count, 5)); }
+};
+
 TEST(Container, ContainersFollowEachOtherInOneStream) {
-  TMemoryStream stream;
-  TGeoPlaneLine first(1, 0, 0, 0);
-  TGeoPlaneLine second(2, 0, 0, 0);
-  first.SaveToStream(&stream);
-  stream.Seek(0, soEnd);
-  second.SaveToStream(&stream);
-  stream.SetPosition(0);
-  TGeoPlaneLine a;
-  TGeoPlaneLine b;
-  a.LoadFromStream(&stream);
-  b.LoadFromStream(&stream);
-  EXPECT_EQ(a.CoordX1, 1);
-  EXPECT_EQ(b.CoordX1, 2);
+  // Inflated from the memory where they lie, and read piece by piece.
+  TMemoryStream plain;
+  TTrickleStream trickle;
+  for (TMemoryStream* stream : {&plain, static_cast<TMemoryStream*>(&trickle)}) {
+    TGeoPlaneLine first(1, 0, 0, 0);
+    TGeoPlaneLine second(2, 0, 0, 0);
+    first.SaveToStream(stream);
+    stream->Seek(0, soEnd);
+    second.SaveToStream(stream);
+    stream->SetPosition(0);
+    TGeoPlaneLine a;
+    TGeoPlaneLine b;
+    a.LoadFromStream(stream);
+    b.LoadFromStream(stream);
+    EXPECT_EQ(a.CoordX1, 1);
+    EXPECT_EQ(b.CoordX1, 2);
+    EXPECT_EQ(stream->GetPosition(), stream->GetSize());
+  }
 }
 
 TEST(Container, SampleSurvivesAFileRoundTrip) {

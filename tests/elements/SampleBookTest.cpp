@@ -3,11 +3,13 @@
 #include "MessageBoxSupport.h"
 #include "common/SqlUtils.h"
 #include "common/Utils.h"
+#include "elements/CtrlDBAudio.h"
 #include "elements/CtrlDBBlock.h"
 #include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
 #include "elements/CtrlDBFunc3D.h"
 #include "elements/CtrlDBLink.h"
+#include "elements/CtrlDBMovie.h"
 #include "elements/CtrlDBImage.h"
 #include "elements/CtrlDBPanel.h"
 #include "elements/CtrlDBShape.h"
@@ -19,8 +21,12 @@
 #include "page/CtrlCommon.h"
 #include "page/ElementFiles.h"
 #include "page/PageSettings.h"
+#include "media/AudioPlayer.h"
+#include "media/VideoPlayer.h"
+#include "platform/dshow/MediaDevices.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "shell/ScriptManager.h"
+#include "shell/WndTimeList.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +254,42 @@ TEST_F(SampleBookTest, TheWavesPagePlotsAndRunsItsScripts) {
   }
   EXPECT_EQ(title->GetTextColor(0), 0x905020);  // teal, then back to the book's blue
   EXPECT_EQ(repaints, 3);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();
+}
+
+// The rain page's film plays from the data folder, with its time marks; the states page's sound of drops
+// plays from its element's content in the book.
+TEST_F(SampleBookTest, TheRainFilmAndTheDropSoundPlay) {
+  TPageSettings saved = PageSettings();
+  PageSettings().DataFolder = QStringLiteral(VOZIV_SAMPLE_BOOK "/datos");
+  SetAudioOutputFactory([] { return CreateNullAudioOutput(); });
+  TPagina rain;
+  rain.LoadFromDatabase(403);
+  auto* film = dynamic_cast<TCtrlDBMovie*>(rain.FindByName(QStringLiteral("La lluvia")));
+  ASSERT_NE(film, nullptr);
+  EXPECT_EQ(TimePointRows(film->GetTimeList()).size(), 2);
+  const QString file = GetNumberedDataFilePath(film->GetPath(), 0);
+  ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+  {
+    TVideoPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(file, 0)) << player.ErrorText().toStdString();
+    EXPECT_EQ(player.VideoWidth(), 320);
+    EXPECT_EQ(player.VideoHeight(), 240);
+    EXPECT_NEAR(player.Duration() / 10000000.0, 8.0, 0.2);
+  }
+
+  TPagina states;
+  states.LoadFromDatabase(301);
+  auto* drops = dynamic_cast<TCtrlDBAudio*>(states.FindByName(QStringLiteral("Gotas de agua")));
+  ASSERT_NE(drops, nullptr);
+  states.Attach(nullptr, nullptr);
+  drops->Play();
+  EXPECT_EQ(drops->Player()->State(), psPlaying);
+  EXPECT_NEAR(drops->Player()->Duration() / 10000000.0, 2.4, 0.05);
+  drops->Stop();
+  states.Detach();
+  SetAudioOutputFactory({});
+  PageSettings() = saved;
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();
 }
 

@@ -97,6 +97,28 @@ TEST(BookGen, BlobValuesAreStoredByteForByte) {
   EXPECT_EQ(probe.Caption, QStringLiteral("Título"));
 }
 
+// Files made at build time live apart from the description: with a files folder, relative references are
+// read there and not beside the description.
+TEST(BookGen, AFilesFolderTakesTheRelativeReferences) {
+  TempDir dir;
+  TempDir made;
+  testsupport::WriteFileBytes(made.File(QStringLiteral("sound.wav")), QByteArray("RIFF"));
+  const QString json = dir.File(QStringLiteral("d.json"));
+  testsupport::WriteFileBytes(json, R"({"book": {"elemento": [{"codigo": 1, "contenido": {"file": "sound.wav"}}]}})");
+  EXPECT_THROW(GenerateBookFromFile(json, dir.File(QStringLiteral("a.fdb")), QString()), Exception);
+  const QString book = dir.File(QStringLiteral("b.fdb"));
+  GenerateBookFromFile(json, book, QString(), made.Path());
+  TIBDatabase database;
+  TIBTransaction transaction;
+  database.SetDatabaseName(book);
+  database.SetDefaultTransaction(&transaction);
+  database.Open();
+  TIBSQL sql;
+  sql.SetDatabase(&database);
+  SqlOpenByInt(sql, QStringLiteral("SELECT contenido FROM elemento WHERE codigo= :codigo"), QStringLiteral("codigo"), 1);
+  EXPECT_EQ(SqlFieldByName(sql, QStringLiteral("contenido"))->AsBytes(), QByteArray("RIFF"));
+}
+
 // Records the keys of its block in order.
 class TKeys : public TBaseObject {
  public:

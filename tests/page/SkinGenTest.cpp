@@ -115,4 +115,35 @@ TEST_F(SkinGenTest, ThePublishersConfigurationCarriesTheDefaultPasswordInPlainFo
   EXPECT_EQ(config.Values(QStringLiteral("Usuarios.UserName")), QStringLiteral("SYSDBA"));
 }
 
+// The movie window's mask is an 8-bit indexed picture of the frame's size, so that the window takes its
+// shape: the rounded body is in (above index 128), the shadow margin and the cut corners are out.
+TEST_F(SkinGenTest, TheMovieWindowMaskIsAnIndexedPictureOfTheFramesShape) {
+  WriteSkinFiles(dir.Path());
+  TMainStyleList list(dir.File(QStringLiteral("voziv.dat")));
+  ASSERT_TRUE(list.SelectStyle(0));
+  std::unique_ptr<Gdiplus::Image> frame = SkinPackage->ExtractImage(StyleList->VideoPlayer->BackgImage);
+  std::unique_ptr<Gdiplus::Image> mask = StyleList->VideoPlayer->GetMaskImage();
+  ASSERT_TRUE(frame && mask);
+  EXPECT_EQ(mask->GetWidth(), frame->GetWidth());
+  EXPECT_EQ(mask->GetHeight(), frame->GetHeight());
+  ASSERT_EQ(mask->GetPixelFormat(), Gdiplus::PixelFormat8bppIndexed);
+  Gdiplus::BitmapData bits;
+  auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(mask.get());
+  ASSERT_NE(bitmap, nullptr);
+  ASSERT_EQ(bitmap->LockBits(nullptr, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat8bppIndexed, &bits), Gdiplus::Ok);
+  const auto at = [&](int x, int y) { return static_cast<const uint8_t*>(bits.Scan0)[y * bits.Stride + x]; };
+  const int w = static_cast<int>(mask->GetWidth());
+  const int h = static_cast<int>(mask->GetHeight());
+  const struct {
+    int x, y;
+    bool inside;
+  } points[] = {
+      {0, 0, false},     {2, 120, false},        {3, 120, true},         {160, 2, false},   {160, 3, true},
+      {4, 4, false},     {5, 5, true},           {w - 5, h - 5, false},  {w - 6, h - 6, true},
+      {160, 120, true},  {w - 3, 120, false},    {w - 4, 120, true},     {160, h - 3, false},
+  };
+  for (const auto& p : points) EXPECT_EQ(at(p.x, p.y) > 128, p.inside) << p.x << "," << p.y;
+  bitmap->UnlockBits(&bits);
+}
+
 }  // namespace

@@ -18,10 +18,15 @@
 #include "shell/WndIndexer.h"
 #include "shell/WndLibro.h"
 #include "shell/WndPanel.h"
+#include "shell/ShellServices.h"
+#include "platform/win32/WindowQt.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVariant>
 
 #include <cmath>
@@ -267,6 +272,46 @@ TEST_F(DispatcherTest, ScriptCallsAliasesAndElements) {
     EXPECT_EQ(Opened().size(), 1);
     CloseViewer();
   });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+}
+
+// The widgets of the book's own edits and lists that show in the page window.
+template <typename T>
+int ShownWidgets() {
+  int shown = 0;
+  for (T* w : WidgetOfWindow(Book()->Content()->GetHandle())->findChildren<T*>())
+    if (w->isVisible()) ++shown;
+  return shown;
+}
+
+TEST_F(DispatcherTest, AnExercisePageShowsItsEditsAndTheMagnifierOpens) {
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] {
+        // The shell's page-view services are those of the run: F9 opens and closes the magnifier.
+        EXPECT_NE(dynamic_cast<TShellPageViewServices*>(PageViewServices()), nullptr);
+        PressKey(Qt::Key_F9);
+        EXPECT_TRUE(Book()->Content()->IsMagnifierActive());
+        PressKey(Qt::Key_F9);
+        EXPECT_FALSE(Book()->Content()->IsMagnifierActive());
+        EXPECT_EQ(ShownWidgets<QLineEdit>() + ShownWidgets<QComboBox>() + ShownWidgets<QPlainTextEdit>(), 0);
+        Send(cmdGotoPage, 504);
+      })
+      .Then([] { return ShownPage() == 504; })
+      .Do([] {
+        // The self-assessment page: a drop-down list, a one-line answer and a written answer.
+        EXPECT_EQ(ShownWidgets<QComboBox>(), 1);
+        EXPECT_EQ(ShownWidgets<QLineEdit>(), 1);
+        EXPECT_EQ(ShownWidgets<QPlainTextEdit>(), 1);
+        Send(cmdGotoPage, 102);
+      })
+      .Then([] { return ShownPage() == 102; })
+      .Do([] {
+        // They go with their page.
+        EXPECT_EQ(ShownWidgets<QLineEdit>() + ShownWidgets<QComboBox>() + ShownWidgets<QPlainTextEdit>(), 0);
+        CloseViewer();
+      });
   EXPECT_EQ(script.Run(), 0);
   EXPECT_TRUE(script.Finished());
 }

@@ -14,6 +14,7 @@
 #include "page/BaseDatos.h"
 #include "page/CtrlButton.h"
 #include "page/CtrlCommon.h"
+#include "page/CtrlContent.h"
 #include "page/LstContent.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -385,3 +386,34 @@ TEST_F(ViewerTest, TheClockButtonOpensAndClosesTheClockAndTheFindBarOpensTheNote
 }
 
 }  // namespace
+
+TEST_F(ViewerTest, ThePageShowsThroughItsWindowsFrameWhichFollowsEverySize) {
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] {
+        TWndContent* content = Book()->Content();
+        // The cover's title (dark blue) shows in the page window: the skin's frame lies over the page, so
+        // only its ring may be opaque.
+        EXPECT_GT(CountNear(Grab(content), QRect(0, 0, content->Width(), content->Height()), qRgb(0x20, 0x50, 0x90), 40),
+                  2000);
+        // A new size drops the page's buffer. The frame around the page is painted before the page itself:
+        // it must show what is painted now, on the first paint as on the second.
+        for (const QSize size : {QSize(content->Width() - 40, content->Height() - 60), QSize(content->Width() + 30, content->Height())}) {
+          content->SetBounds(content->Left(), content->Top(), size.width(), size.height());
+          const QImage first = Grab(content);
+          const QImage second = Grab(content);
+          EXPECT_EQ(first.size(), size);
+          EXPECT_TRUE(first == second) << size.width() << "x" << size.height();
+        }
+        // A new size of the book window builds its bars again: the history buttons stay off with nothing to
+        // go back to, and the navigator still names the section shown.
+        const int topic = Book()->Navigator()->TopicNumber();
+        Book()->SetBounds(Book()->Left(), Book()->Top(), Book()->Width() - 100, Book()->Height() - 50);
+        EXPECT_FALSE(Book()->BackButton()->Enabled());
+        EXPECT_FALSE(Book()->ForwardButton()->Enabled());
+        EXPECT_EQ(Book()->Navigator()->TopicNumber(), topic);
+        CloseByItsButton();
+      });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+}

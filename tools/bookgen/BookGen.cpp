@@ -291,7 +291,8 @@ QJsonDocument ReadDescription(const QByteArray& json, QJsonParseError* error) {
   return QJsonDocument::fromJson(text, error);
 }
 
-void GenerateBookFromFile(const QString& jsonPath, const QString& bookPath, const QString& userPath) {
+void GenerateBookFromFile(const QString& jsonPath, const QString& bookPath, const QString& userPath,
+                          const QString& filesFolder) {
   QFile file(jsonPath);
   if (!file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("cannot read ") + jsonPath);
   QJsonParseError error{};
@@ -299,5 +300,6 @@ void GenerateBookFromFile(const QString& jsonPath, const QString& bookPath, cons
   if (error.error != QJsonParseError::NoError)
     Fail(QStringLiteral("%1: %2 at offset %3").arg(jsonPath, error.errorString()).arg(error.offset));
   if (!document.isObject()) Fail(jsonPath + QStringLiteral(": the description must be a JSON object"));
-  GenerateBook(document.object(), QFileInfo(jsonPath).absolutePath(), bookPath, userPath);
+  GenerateBook(document.object(), filesFolder.isEmpty() ? QFileInfo(jsonPath).absolutePath() : filesFolder, bookPath,
+               userPath);
 }

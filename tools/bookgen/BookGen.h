@@ -35,5 +35,7 @@ QJsonDocument ReadDescription(const QByteArray& json, QJsonParseError* error = n
 // Neither file may exist yet.
 void GenerateBook(const QJsonObject& description, const QString& baseFolder, const QString& bookPath,
                   const QString& userPath);
-// The same from a JSON file; relative file references are taken under the file's folder.
-void GenerateBookFromFile(const QString& jsonPath, const QString& bookPath, const QString& userPath);
+// The same from a JSON file; relative file references are taken under filesFolder, or when it is empty
+// under the file's folder.
+void GenerateBookFromFile(const QString& jsonPath, const QString& bookPath, const QString& userPath,
+                          const QString& filesFolder = QString());

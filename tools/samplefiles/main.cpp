@@ -1,10 +1,13 @@
-// samplefiles: writes the files of the sample book that live outside its database, drawn by code so that
-// nothing of the sample comes from elsewhere: the worksheet and the sound of rain of its data folder, and,
-// when a second path is given, the clock's alarm sound for the program's folder.
+// samplefiles: writes the media and documents of the sample book, drawn by code so that nothing of the
+// sample comes from elsewhere: the worksheet, the sound of rain and the rain film of its data folder, and
+// the water-drop sound that the book generator stores in its element's content; and, when a third path
+// is given, the clock's alarm sound for the program's folder.
 //
-//   samplefiles <data folder> [<alarm file>]
+//   samplefiles <data folder> <content folder> [<alarm file>]
 //
 // Exit status: 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
+#include "SampleMedia.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -130,8 +133,8 @@ bool WriteAlarm(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: samplefiles <data folder> [<alarm file>]\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: samplefiles <data folder> <content folder> [<alarm file>]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -146,8 +149,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "samplefiles: cannot write the sound of rain in %s\n", argv[1]);
     return 1;
   }
-  if (argc == 3 && !WriteAlarm(QString::fromLocal8Bit(argv[2]))) {
-    std::fprintf(stderr, "samplefiles: cannot write the alarm %s\n", argv[2]);
+  if (!WriteRainFilm(folder + QStringLiteral("/lluvia.mpg"))) {
+    std::fprintf(stderr, "samplefiles: cannot write the rain film in %s\n", argv[1]);
+    return 1;
+  }
+  const QString content = QString::fromLocal8Bit(argv[2]);
+  const QByteArray drops = DropSoundWave();
+  QFile dropFile(content + QStringLiteral("/gotas.wav"));
+  if (!QDir().mkpath(content) || !dropFile.open(QIODevice::WriteOnly) || dropFile.write(drops) != drops.size()) {
+    std::fprintf(stderr, "samplefiles: cannot write the sound of drops in %s\n", argv[2]);
+    return 1;
+  }
+  if (argc == 4 && !WriteAlarm(QString::fromLocal8Bit(argv[3]))) {
+    std::fprintf(stderr, "samplefiles: cannot write the alarm %s\n", argv[3]);
     return 1;
   }
   return 0;

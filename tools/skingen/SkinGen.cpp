@@ -8,6 +8,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Gdiplus;
 
@@ -23,8 +25,11 @@ namespace {
 using TDraw = std::function<std::unique_ptr<Bitmap>()>;
 
 struct TPicture {
+  TPicture(QString name, TDraw draw) : Name(std::move(name)), Draw(std::move(draw)) {}
+  TPicture(QString name, QImage stored) : Name(std::move(name)), Stored(std::move(stored)) {}
   QString Name;
   TDraw Draw;
+  QImage Stored;  // written as it stands when Draw is empty (an 8-bit mask keeps its palette indices)
 };
 
 ARGB C(TSkinColour which) { return SkinColour(which); }
@@ -55,7 +60,14 @@ std::vector<TPicture> Catalogue() {
 
   // Backgrounds and window frames.
   add("FondoTextura.png", [] { return DrawTexture(64, 64); });
-  add("Contenido.png", Frame(Look(96, 96, 0, 0)));
+  {
+    // The page window's frame is drawn over the page: only its ring is opaque, the page shows through the
+    // centre (inside the six pixels that the page's own background leaves free).
+    TFrameLook page = Look(96, 96, 0, 0);
+    page.Hole = true;
+    page.HoleInset = 6;
+    add("Contenido.png", Frame(page));
+  }
   {
     TFrameLook idx = Look(0, 120, 44, 0, C(TSkinColour::Panel));
     const std::pair<const char*, int> indexes[] = {{"IdxContenido.png", 182}, {"IdxAnimac.png", 210},
@@ -131,7 +143,7 @@ std::vector<TPicture> Catalogue() {
   add("FlashWnd1.bmp", Frame(Look(64, 64, 20, 0, C(TSkinColour::Panel))));
   add("VideoMarco.png", Frame(Look(320, 240, 26, 44, 0xFF101010)));
   add("VideoMarcoInact.png", Frame(Look(320, 240, 26, 44, 0xFF303030)));
-  add("VideoMascara.png", Frame(Look(320, 240, 0, 0, 0xFF000000)));
+  p.push_back({QStringLiteral("VideoMascara.png"), DrawFrameMask(Look(320, 240, 26, 44))});
 
   // Scroll bars: 6 arrow squares and 48 pixels of track and thumbs.
   add("HorzBar01.bmp", [] { return DrawScrollStrip(16, true); });
@@ -415,6 +427,14 @@ std::vector<TPackageEntry> SkinEntries() {
   std::vector<TPackageEntry> entries;
   entries.push_back({QStringLiteral("Estilos.prj"), SkinStyleText()});
   for (const TPicture& picture : Catalogue()) {
+    if (!picture.Draw) {
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      picture.Stored.save(&buffer, "PNG");
+      entries.push_back({picture.Name, png});
+      continue;
+    }
     std::unique_ptr<Bitmap> image = picture.Draw();
     entries.push_back({picture.Name, Encode(image.get(), picture.Name.endsWith(QStringLiteral(".bmp")))});
   }

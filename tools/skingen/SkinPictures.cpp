@@ -330,6 +330,36 @@ std::unique_ptr<Bitmap> DrawFrame(const TFrameLook& look) {
   return canvas.Take();
 }
 
+QImage DrawFrameMask(const TFrameLook& look) {
+  QImage mask(look.Width, look.Height, QImage::Format_Indexed8);
+  // A grey ramp with magenta for the outside: not a grey palette, so that the picture is written with its
+  // palette and read back as indices.
+  QList<QRgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[i] = qRgb(i, i, i);
+  palette[0] = qRgb(255, 0, 255);
+  mask.setColorTable(palette);
+  const double left = look.Shadow;
+  const double top = look.Shadow;
+  const double right = look.Width - look.Shadow;
+  const double bottom = look.Height - look.Shadow;
+  const double r = look.Radius;
+  for (int y = 0; y < look.Height; ++y) {
+    uchar* line = mask.scanLine(y);
+    for (int x = 0; x < look.Width; ++x) {
+      const double px = x + 0.5;
+      const double py = y + 0.5;
+      bool inside = px >= left && px < right && py >= top && py < bottom;
+      if (inside && r > 0) {  // within the radius of the nearest corner's centre
+        const double dx = px - std::clamp(px, left + r, right - r);
+        const double dy = py - std::clamp(py, top + r, bottom - r);
+        inside = dx * dx + dy * dy <= r * r;
+      }
+      line[x] = inside ? 255 : 0;
+    }
+  }
+  return mask;
+}
+
 std::unique_ptr<Bitmap> DrawScrollStrip(int t, bool horizontal) {
   const int length = 6 * t + 48;
   TCanvas canvas(horizontal ? length : t, horizontal ? t : length);

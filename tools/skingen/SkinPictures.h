@@ -3,6 +3,8 @@
 
 #include "platform/gdiplus/Gdiplus.h"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 
@@ -38,6 +40,9 @@ struct TFrameLook {
   int HoleInset = 0;
 };
 std::unique_ptr<Gdiplus::Bitmap> DrawFrame(const TFrameLook& look);
+// The window shape of a frame as an 8-bit indexed mask of its size: index 255 on the rounded body, 0 on the
+// shadow and outside the corners (a window keeps the pixels whose index is above 128).
+QImage DrawFrameMask(const TFrameLook& look);
 
 // A scroll-bar strip of thickness t: six arrow squares (first arrow normal, hot, pressed; second arrow the
 // same), then 16 pixels of track and two thumbs of 16 (normal, hovered).

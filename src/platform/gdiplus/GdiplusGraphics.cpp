@@ -9,6 +9,9 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <numbers>
 
 namespace Gdiplus {
@@ -872,12 +875,31 @@ void LayoutEm(const Font& font, const Graphics::Data& g, qreal& em, qreal& scale
   scale = worldEm > 0 ? worldEm / em : 1;
 }
 
+LayoutFace LayoutFaceOf(const Font& font, qreal em, int flags, const Graphics::Data& g) {
+  LayoutFace face;
+  face.family = font.Family().IsAvailable() ? font.Family().RenderFamily() : QStringLiteral("Liberation Sans");
+  face.em = em;
+  face.style = font.GetStyle();
+  if (g.textHint == TextRenderingHintSingleBitPerPixel || g.textHint == TextRenderingHintSingleBitPerPixelGridFit)
+    face.strategy |= 1;
+  if (flags & StringFormatFlagsNoFontFallback) face.strategy |= 2;
+  face.dpi = g.device ? g.device->logicalDpiY() : 0;
+  return face;
+}
+
 QFont LayoutFont(const Font& font, qreal em, int flags, const Graphics::Data& g) {
   QFont qf = MakeQFont(font, REAL(em), g.device ? g.device->logicalDpiY() : 96);
   if (g.textHint == TextRenderingHintSingleBitPerPixel || g.textHint == TextRenderingHintSingleBitPerPixelGridFit)
     qf.setStyleStrategy(QFont::NoAntialias);
   if (flags & StringFormatFlagsNoFontFallback) qf.setStyleStrategy(QFont::StyleStrategy(qf.styleStrategy() | QFont::NoFontMerging));
   return qf;
+}
+
+// The distance of two lines in layout units.
+qreal LineSpacing(const Font& font, qreal em) {
+  const FontFamily& fam = font.Family();
+  const qreal emUnits = std::max<int>(1, fam.GetEmHeight(font.GetStyle()));
+  return fam.IsAvailable() ? em * fam.GetLineSpacing(font.GetStyle()) / emUnits : em * 1.15;
 }
 
 LaidOutText Layout(const QString& source, int length, const Font& font, const RectF& worldRect,
@@ -935,7 +957,7 @@ LaidOutText Layout(const QString& source, int length, const Font& font, const Re
   const int flags = fmt->GetFormatFlags();
   const FontFamily& fam = font.Family();
   const qreal emUnits = std::max<int>(1, fam.GetEmHeight(font.GetStyle()));
-  out.lineSpacing = fam.IsAvailable() ? em * fam.GetLineSpacing(font.GetStyle()) / emUnits : em * 1.15;
+  out.lineSpacing = LineSpacing(font, em);
   const qreal ascent = fam.IsAvailable() ? em * fam.GetCellAscent(font.GetStyle()) / emUnits : em * 0.9;
   const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
   out.pad = pad;
@@ -1135,7 +1157,112 @@ bool PlacedOneByOne(QChar c) {
   }
 }
 
+// What shaping gave the characters of one face at one size, learned from texts it shaped one glyph per
+// character (see MeasureStringPieces): each character's glyph, its advance and the ink past the advance,
+// and the pairs of characters seen side by side so. The shaper places such characters by their own
+// advances, so a text made only of known characters and known pairs is shaped from here without a layout;
+// a character seen with two different glyphs or advances (a contextual form) is never taken from here.
+struct FaceGlyph {
+  quint32 index = 0;
+  qint64 advance = 0;  // in 64ths of a layout unit, as the layout keeps positions
+  qreal overhang = 0;
+  bool conflicting = false;
+};
+
+struct ShapedFace {
+  QRawFont rawFont;
+  qreal baseline = 0;
+  std::unordered_map<char16_t, FaceGlyph> glyphs;
+  std::unordered_set<quint32> pairs;  // first << 16 | second
+};
+
+struct ShapedFaces {
+  std::mutex mutex;
+  QHash<LayoutFace, ShapedFace> faces;
+  size_t entries = 0;  // characters and pairs of all faces
+  size_t shaped = 0;   // texts taken from the faces
+};
+
+ShapedFaces& Faces() {
+  static ShapedFaces faces;
+  return faces;
+}
+
+// All faces together keep at most this many characters and pairs (a few MB); past it they are all
+// forgotten and learned again from the texts that follow.
+constexpr size_t kMaxFaceEntries = size_t(1) << 17;
+constexpr qsizetype kMaxShapedFaces = 64;  // each keeps its font alive
+
+quint32 PairOf(QChar a, QChar b) { return quint32(a.unicode()) << 16 | b.unicode(); }
+
+// Fills the positions, the overhangs and the glyph indexes of the text from the face; false (nothing
+// filled) when a character or a pair of the text has not been learned.
+bool ShapeFromFace(const ShapedFace& face, const QString& text, std::vector<double>& positions,
+                   std::vector<double>& overhang, std::vector<quint32>& indexes) {
+  const int n = int(text.size());
+  positions.resize(size_t(n) + 1);
+  overhang.resize(size_t(n));
+  indexes.resize(size_t(n));
+  qint64 pen = 0;
+  for (int k = 0; k < n; ++k) {
+    const auto it = face.glyphs.find(text[k].unicode());
+    if (it == face.glyphs.end() || it->second.conflicting) return false;
+    if (k > 0 && !face.pairs.count(PairOf(text[k - 1], text[k]))) return false;
+    positions[size_t(k)] = double(pen) / 64;
+    overhang[size_t(k)] = it->second.overhang;
+    indexes[size_t(k)] = it->second.index;
+    pen += it->second.advance;
+  }
+  positions[size_t(n)] = double(pen) / 64;
+  return true;
+}
+
+size_t LearnFace(ShapedFace& face, const QString& text, const std::vector<double>& positions,
+                 const std::vector<double>& overhang, const std::vector<quint32>& indexes, const QRawFont& rawFont,
+                 qreal baseline) {
+  const int n = int(text.size());
+  if (positions.empty() || positions[0] != 0) return 0;
+  if (face.glyphs.empty()) {
+    face.rawFont = rawFont;
+    face.baseline = baseline;
+  } else if (baseline != face.baseline || !(rawFont == face.rawFont)) {
+    return 0;
+  }
+  for (int k = 0; k < n; ++k) {
+    const double advance = (positions[size_t(k) + 1] - positions[size_t(k)]) * 64;
+    if (advance < 0 || advance != std::floor(advance)) return 0;
+  }
+  const size_t before = face.glyphs.size() + face.pairs.size();
+  for (int k = 0; k < n; ++k) {
+    const qint64 advance = qint64((positions[size_t(k) + 1] - positions[size_t(k)]) * 64);
+    auto [it, added] = face.glyphs.try_emplace(text[k].unicode());
+    FaceGlyph& g = it->second;
+    if (added) {
+      g.index = indexes[size_t(k)];
+      g.advance = advance;
+      g.overhang = overhang[size_t(k)];
+    } else if (g.index != indexes[size_t(k)] || g.advance != advance || g.overhang != overhang[size_t(k)]) {
+      g.conflicting = true;
+    }
+  }
+  for (int k = 1; k < n; ++k) face.pairs.insert(PairOf(text[k - 1], text[k]));
+  return face.glyphs.size() + face.pairs.size() - before;
+}
+
 }  // namespace
+
+void ForgetShapedFaces() {
+  ShapedFaces& f = Faces();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.faces.clear();
+  f.entries = 0;
+}
+
+size_t TextsShapedFromLearnedFaces() {
+  ShapedFaces& f = Faces();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  return f.shaped;
+}
 
 Status Graphics::MeasureStringPieces(const QString& text, const Font* font, const StringFormat* format,
                                      StringPieces* pieces) const {
@@ -1146,16 +1273,51 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
   pieces->FText = text;
   pieces->FLength = n;
   if (n == 0) return Ok;
+
+  const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
+  const int flags = fmt->GetFormatFlags();
+  // Pieces are taken from one layout only for one line of characters placed one by one in a Unicode
+  // face, left to right, trailing spaces counted, and no hot key prefix taken out.
+  const bool piecesFormat = font->Family().GetEncoding() == FontEncodingUnicode &&
+                            !(flags & StringFormatFlagsDirectionRightToLeft) &&
+                            (flags & StringFormatFlagsMeasureTrailingSpaces) &&
+                            (fmt->GetHotkeyPrefix() == HotkeyPrefixNone || !text.contains(u'&'));
+  qreal em = 1, scale = 1;
+  LayoutEm(*font, *FData, em, scale);
+  auto glyphs = std::make_shared<StringPieces::Glyphs>();
+  glyphs->face = LayoutFaceOf(*font, em, flags, *FData);
+  const LayoutFace& faceKey = glyphs->face;
+  if (piecesFormat) {
+    ShapedFaces& faces = Faces();
+    std::lock_guard<std::mutex> lock(faces.mutex);
+    const auto face = faces.faces.constFind(faceKey);
+    if (face != faces.faces.constEnd() &&
+        ShapeFromFace(*face, text, pieces->FPositions, pieces->FOverhang, glyphs->indexes)) {
+      // The box MeasureString gives the one line at the origin.
+      const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
+      const qreal w = pieces->FPositions[size_t(n)] - pieces->FPositions[0] + pieces->FOverhang[size_t(n) - 1];
+      const qreal x = 0 + pad;
+      pieces->FWhole = REAL(((x + w + pad) - (x - pad)) * scale);
+      pieces->FHeight = REAL(LineSpacing(*font, em) * scale);
+      pieces->FPad = pad;
+      pieces->FScale = scale;
+      glyphs->rawFont = face->rawFont;
+      glyphs->baseline = face->baseline;
+      glyphs->worldEm = EmInWorld(*font, *FData);
+      pieces->FGlyphs = std::move(glyphs);
+      ++faces.shaped;
+      return Ok;
+    }
+    pieces->FPositions.clear();
+    pieces->FOverhang.clear();
+    glyphs->indexes.clear();
+  }
+
   LaidOutText t = Layout(text, n, *font, RectF(0, 0, 0, 0), format, *FData);
   const RectF whole = FromQRectF(t.box);
   pieces->FWhole = whole.Width;
   pieces->FHeight = whole.Height;
-
-  const StringFormat* fmt = format ? format : StringFormat::GenericDefault();
-  const int flags = fmt->GetFormatFlags();
-  if (t.lines != 1 || t.text != text || font->Family().GetEncoding() != FontEncodingUnicode ||
-      (flags & StringFormatFlagsDirectionRightToLeft) || !(flags & StringFormatFlagsMeasureTrailingSpaces))
-    return Ok;
+  if (!piecesFormat || t.lines != 1 || t.text != text) return Ok;
   for (QChar c : text)
     if (!PlacedOneByOne(c)) return Ok;
   // One face and one glyph per character: no fallback face, no ligature joined two characters and none
@@ -1190,13 +1352,22 @@ Status Graphics::MeasureStringPieces(const QString& text, const Font* font, cons
   }
   pieces->FPad = t.pad;
   pieces->FScale = t.scale;
-  auto glyphs = std::make_shared<StringPieces::Glyphs>();
   glyphs->rawFont = runs.front().rawFont();
   const QList<quint32> indexes = runs.front().glyphIndexes();
   glyphs->indexes.assign(indexes.begin(), indexes.end());
   glyphs->baseline = glyphAt[0].y();
-  glyphs->font = t.layout->font();
   glyphs->worldEm = EmInWorld(*font, *FData);
+  {
+    ShapedFaces& faces = Faces();
+    std::lock_guard<std::mutex> lock(faces.mutex);
+    if (faces.entries + size_t(2 * n) > kMaxFaceEntries ||
+        (!faces.faces.contains(faceKey) && faces.faces.size() >= kMaxShapedFaces)) {
+      faces.faces.clear();
+      faces.entries = 0;
+    }
+    faces.entries += LearnFace(faces.faces[faceKey], text, pieces->FPositions, pieces->FOverhang, glyphs->indexes,
+                               glyphs->rawFont, glyphs->baseline);
+  }
   pieces->FGlyphs = std::move(glyphs);
   return Ok;
 }
@@ -1220,7 +1391,7 @@ Status Graphics::DrawStringPieces(const StringPieces& pieces, const StringPiece*
       fmt->GetLineAlignment() == StringAlignmentNear && fmt->GetHotkeyPrefix() == HotkeyPrefixNone &&
       font->Family().GetEncoding() == FontEncodingUnicode &&
       !(font->GetStyle() & (FontStyleUnderline | FontStyleStrikeout)) &&
-      glyphs->font == LayoutFont(*font, em, flags, *FData);
+      glyphs->face == LayoutFaceOf(*font, em, flags, *FData);
   if (!fromGlyphs) {
     for (int i = 0; i < count; ++i) {
       const StringPiece& piece = list[i];

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -82,11 +83,26 @@ struct Image::Data {
 // The glyphs a text was measured with (StringPieces): one run in one face, glyph k for character k at
 // the pen position the pieces keep, all on one baseline; the font and em size of the layout tell whether
 // a later drawing lays the text out the same way.
+// What decides the face and the size a text is laid out in: the installed family, the whole em size, the
+// style, the rendering strategy (1 no antialiasing, 2 no fallback faces) and the device's resolution
+// (0 without a device).
+struct LayoutFace {
+  QString family;
+  qreal em = 0;
+  int style = 0;
+  int strategy = 0;
+  int dpi = 0;
+  bool operator==(const LayoutFace&) const = default;
+};
+inline size_t qHash(const LayoutFace& f, size_t seed = 0) {
+  return qHashMulti(seed, f.family, f.em, f.style, f.strategy, f.dpi);
+}
+
 struct StringPieces::Glyphs {
   QRawFont rawFont;
   std::vector<quint32> indexes;
   qreal baseline = 0;  // in layout units
-  QFont font;
+  LayoutFace face;
   qreal worldEm = 0;
 };
 
@@ -139,6 +155,11 @@ std::pair<REAL, REAL> MetafileDpi(const Image::Data& d);
 // Plays the metafile with its picture space (0, 0, width, height) mapped into world units by
 // pictureToWorld, clipped to the world polygon.
 Status PlayMetafile(Graphics::Data& g, Image* image, const QTransform& pictureToWorld, const QPolygonF& clip);
+
+// Forgets what shaping taught the drawing layer about faces (the installed faces changed).
+void ForgetShapedFaces();
+// How many texts were measured from what shaping taught (for tests).
+size_t TextsShapedFromLearnedFaces();
 
 // Font resolution.
 QFont MakeQFont(const Font& font, REAL size, int deviceDpi);

@@ -124,6 +124,7 @@ PrivateFontCollection::PrivateFontCollection() { SystemFamilies(); }
 
 PrivateFontCollection::~PrivateFontCollection() {
   for (int id : FFontIds) QFontDatabase::removeApplicationFont(id);
+  if (!FFontIds.empty()) ForgetShapedFaces();
 }
 
 Status PrivateFontCollection::AddFontFile(const QString& filename) {
@@ -132,6 +133,7 @@ Status PrivateFontCollection::AddFontFile(const QString& filename) {
   int id = QFontDatabase::addApplicationFont(filename);
   if (id < 0) return SetStatus(GenericError);
   FFontIds.push_back(id);
+  ForgetShapedFaces();
   for (const QString& fam : PlainFamilies(QFontDatabase::applicationFontFamilies(id)))
     if (!ListHas(FFamilies, fam)) FFamilies.append(fam);
   return Ok;
@@ -143,6 +145,7 @@ Status PrivateFontCollection::AddMemoryFont(const void* memory, int length) {
   int id = QFontDatabase::addApplicationFontFromData(QByteArray(static_cast<const char*>(memory), length));
   if (id < 0) return SetStatus(GenericError);
   FFontIds.push_back(id);
+  ForgetShapedFaces();
   for (const QString& fam : PlainFamilies(QFontDatabase::applicationFontFamilies(id)))
     if (!ListHas(FFamilies, fam)) FFamilies.append(fam);
   return Ok;

@@ -812,9 +812,30 @@ TIBXSQLVAR* TIBSQL::ParamByName(const QString& name) {
   IBClientError(QStringLiteral("Parameter %1 not found").arg(name));
 }
 
+namespace {
+
+// Whether two names are equal ignoring case; names of different lengths are told apart at once, and
+// ASCII letters without a call to the case tables.
+bool SameName(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  const char16_t* p = reinterpret_cast<const char16_t*>(a.constData());
+  const char16_t* q = reinterpret_cast<const char16_t*>(b.constData());
+  for (qsizetype i = 0, n = a.size(); i < n; ++i) {
+    const char16_t x = p[i], y = q[i];
+    if (x == y) continue;
+    if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+    const char16_t lx = (x >= u'A' && x <= u'Z') ? char16_t(x + 32) : x;
+    const char16_t ly = (y >= u'A' && y <= u'Z') ? char16_t(y + 32) : y;
+    if (lx != ly) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int TIBSQL::FieldIndex(const QString& name) const {
   for (size_t i = 0; i < FFields.size(); ++i)
-    if (FFields[i]->Name().compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    if (SameName(FFields[i]->Name(), name)) return static_cast<int>(i);
   return -1;
 }
 

@@ -67,7 +67,7 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
   // A position before the start (a seek may put it there) reads nothing, as one past the end does.
   if (count <= 0 || FPosition < 0 || FPosition >= FSize) return 0;
   const int64_t n = std::min(count, FSize - FPosition);
-  std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+  std::memcpy(buffer, FData.get() + FPosition, static_cast<size_t>(n));
   FPosition += n;
   return n;
 }
@@ -75,9 +75,10 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0 || FPosition < 0) return 0;
   const int64_t end = FPosition + count;
-  if (end > static_cast<int64_t>(FData.size())) SetCapacity(end);
-  // Writing past the end after a seek leaves the gap zero-filled (the buffer is value-initialised).
-  std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+  if (end > FCapacity) SetCapacity(end);
+  // Writing past the end after a seek leaves the gap zero-filled.
+  if (FPosition > FSize) std::memset(FData.get() + FSize, 0, static_cast<size_t>(FPosition - FSize));
+  std::memcpy(FData.get() + FPosition, buffer, static_cast<size_t>(count));
   FPosition = end;
   if (end > FSize) FSize = end;
   return count;
@@ -94,28 +95,39 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void TMemoryStream::SetCapacity(int64_t capacity) {
   // Grow in steps so that a run of small writes costs amortised constant time.
-  int64_t grown = static_cast<int64_t>(FData.size());
+  int64_t grown = FCapacity;
   if (capacity <= grown) return;
   grown = std::max(capacity, grown + grown / 4);
   grown = (grown + 0x1FFF) & ~int64_t{0x1FFF};
+  std::unique_ptr<uint8_t[]> data;
   try {
-    FData.resize(static_cast<size_t>(grown));
+    data.reset(new uint8_t[static_cast<size_t>(grown)]);  // not zero-filled: SetSize and Write fill gaps
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(QStringLiteral("Out of memory while expanding memory stream"));
   }
+  if (FSize > 0) std::memcpy(data.get(), FData.get(), static_cast<size_t>(FSize));
+  FData = std::move(data);
+  FCapacity = grown;
 }
 
 void TMemoryStream::SetSize(int64_t size) {
   if (size < 0) size = 0;
-  if (size > static_cast<int64_t>(FData.size())) SetCapacity(size);
-  if (size > FSize) std::memset(FData.data() + FSize, 0, static_cast<size_t>(size - FSize));
+  if (size > FCapacity) SetCapacity(size);
+  if (size > FSize) std::memset(FData.get() + FSize, 0, static_cast<size_t>(size - FSize));
   FSize = size;
   if (FPosition > size) FPosition = size;
 }
 
+void TMemoryStream::Reserve(int64_t capacity) { SetCapacity(capacity); }
+
+void TMemoryStream::SetWrittenSize(int64_t size) {
+  FSize = std::clamp<int64_t>(size, 0, FCapacity);
+  if (FPosition > FSize) FPosition = FSize;
+}
+
 void TMemoryStream::Clear() {
-  FData.clear();
-  FData.shrink_to_fit();
+  FData.reset();
+  FCapacity = 0;
   FSize = 0;
   FPosition = 0;
 }
@@ -124,7 +136,7 @@ void TMemoryStream::LoadFromStream(TStream* source) {
   source->SetPosition(0);
   const int64_t size = source->GetSize();
   SetSize(size);
-  if (size != 0) source->ReadBuffer(FData.data(), size);
+  if (size != 0) source->ReadBuffer(FData.get(), size);
   FPosition = 0;
 }
 
@@ -134,7 +146,7 @@ void TMemoryStream::LoadFromFile(const QString& path) {
 }
 
 void TMemoryStream::SaveToStream(TStream* target) {
-  if (FSize != 0) target->WriteBuffer(FData.data(), FSize);
+  if (FSize != 0) target->WriteBuffer(FData.get(), FSize);
 }
 
 void TMemoryStream::SaveToFile(const QString& path) {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -53,8 +54,13 @@ class TMemoryStream : public TStream {
   int64_t GetSize() override { return FSize; }
   void SetSize(int64_t size) override;
 
-  void* Memory() { return FData.data(); }
-  const void* Memory() const { return FData.data(); }
+  void* Memory() { return FData.get(); }
+  const void* Memory() const { return FData.get(); }
+  // Makes Memory() hold at least capacity bytes without changing the size; those past the size are
+  // undefined until written. SetWrittenSize then takes the first size bytes (at most the capacity), as
+  // written through Memory(), for the stream's content; SetSize zero-fills what it adds.
+  void Reserve(int64_t capacity);
+  void SetWrittenSize(int64_t size);
   void Clear();
   void LoadFromStream(TStream* source);
   void LoadFromFile(const QString& path);
@@ -64,7 +70,8 @@ class TMemoryStream : public TStream {
  private:
   void SetCapacity(int64_t capacity);
 
-  std::vector<uint8_t> FData;  // capacity = FData.size()
+  std::unique_ptr<uint8_t[]> FData;  // FCapacity bytes, the first FSize of them the content
+  int64_t FCapacity = 0;
   int64_t FSize = 0;
   int64_t FPosition = 0;
 };

@@ -19,9 +19,9 @@ class EZDecompressionError : public EZLibError { using EZLibError::EZLibError; }
 int64_t ZCompressToStream(const void* data, int64_t size, TStream* target, int level = 9);
 
 // Inflates one zlib stream read from the source's position and writes at most limit bytes at the target's
-// position; what the target held after that position is dropped. The target grows by what inflation
-// yields, never by what limit announces, so a limit taken from an untrusted header costs no memory beyond
-// the real data. When the compressed stream ends, the source is left on the byte after it. When the limit
+// position; what the target held after that position is dropped. The target reserves at most what the
+// rest of the source could inflate to and holds only what inflation yields, so a limit taken from an
+// untrusted header costs no memory beyond the real data. When the compressed stream ends, the source is left on the byte after it. When the limit
 // ends the output exactly at the end of the compressed stream, its checksum is still verified. Returns the
 // number of bytes produced.
 int64_t ZDecompressFromStream(TStream* source, TMemoryStream* target, int64_t limit);

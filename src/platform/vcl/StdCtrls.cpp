@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -645,6 +646,26 @@ void TUpDown::Step(int direction) {
   if (OnClick) OnClick(this);
 }
 
+// ---- TProgressBar ------------------------------------------------------------------------------------
+
+TProgressBar::TProgressBar(TComponent* owner) : TWidgetControl(owner) {}
+
+QWidget* TProgressBar::CreateControl() {
+  auto* bar = new QProgressBar;
+  bar->setRange(Min, Max);
+  bar->setValue(FPosition);
+  bar->setTextVisible(false);
+  return bar;
+}
+
+void TProgressBar::SetPosition(int position) {
+  FPosition = std::clamp(position, Min, std::max(Min, Max));
+  if (auto* bar = qobject_cast<QProgressBar*>(Control())) {
+    bar->setRange(Min, Max);
+    bar->setValue(FPosition);
+  }
+}
+
 // ---- TOpenDialog -------------------------------------------------------------------------------------
 
 void TOpenDialog::SetExecuteHook(TExecuteHook hook) { OpenDialogHook() = std::move(hook); }
@@ -663,8 +684,9 @@ QStringList TOpenDialog::NameFilters() const {
 bool TOpenDialog::Execute(HWND owner) {
   if (OpenDialogHook()) return OpenDialogHook()(*this);
   QFileDialog dialog(owner != nullptr ? WidgetOfWindow(owner) : nullptr, Title, InitialDir);
-  dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode((Options & ofFileMustExist) && !FSaving ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setAcceptMode(FSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (FSaving) dialog.setOption(QFileDialog::DontConfirmOverwrite, (Options & ofOverwritePrompt) == 0);
   const QStringList filters = NameFilters();
   dialog.setNameFilters(filters);
   if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);

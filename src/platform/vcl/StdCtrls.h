@@ -344,10 +344,28 @@ class TUpDown : public TWidgetControl {
   int FPosition = 0;
 };
 
+// A bar that shows a position between Min and Max.
+class TProgressBar : public TWidgetControl {
+ public:
+  explicit TProgressBar(TComponent* owner);
+  int Min = 0;
+  int Max = 100;
+  int Position() const { return FPosition; }
+  // Clamped to Min and Max.
+  void SetPosition(int position);
+
+ protected:
+  QWidget* CreateControl() override;
+
+ private:
+  int FPosition = 0;
+};
+
 // The open dialog of files: a modal file picker. Filter is "Text|patterns|Text|patterns..." as the class
 // library writes it; Options ofPathMustExist and ofFileMustExist refuse names that do not exist.
 constexpr int ofPathMustExist = 0x0800;
 constexpr int ofFileMustExist = 0x1000;
+constexpr int ofOverwritePrompt = 0x0002;
 
 class TOpenDialog : public TComponent {
  public:
@@ -368,4 +386,16 @@ class TOpenDialog : public TComponent {
   // Replaces the dialog for tests: it gets the dialog and answers as the user would.
   using TExecuteHook = std::function<bool(TOpenDialog& dialog)>;
   static void SetExecuteHook(TExecuteHook hook);
+  // True for the save dialog.
+  bool Saving() const { return FSaving; }
+
+ protected:
+  bool FSaving = false;
+};
+
+// The save dialog of files: any name may be chosen; ofOverwritePrompt asks before an existing file is
+// replaced.
+class TSaveDialog : public TOpenDialog {
+ public:
+  explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) { FSaving = true; }
 };

@@ -30,8 +30,11 @@ class NodeItem : public QTreeWidgetItem {
     return QTreeWidgetItem::data(column, role);
   }
   void setData(int column, int role, const QVariant& value) override {
+    const bool checking = role == Qt::CheckStateRole && value.isValid() && HasCheckBox;
+    const int before = checking ? data(column, role).toInt() : 0;
     if (role == Qt::CheckStateRole && value.isValid()) OwnState = static_cast<Qt::CheckState>(value.toInt());
     QTreeWidgetItem::setData(column, role, value);
+    if (checking && before != data(column, role).toInt() && Tree->OnChecked) Tree->OnChecked(Tree, Node());
   }
 
   PVirtualNode Node() const { return reinterpret_cast<PVirtualNode>(const_cast<NodeItem*>(this)); }
@@ -64,7 +67,12 @@ PVirtualNode HandleOf(QTreeWidgetItem* item) { return reinterpret_cast<PVirtualN
 struct TVirtualStringTree::TImpl : QObject {
   explicit TImpl(TVirtualStringTree* owner) : Owner(owner) { Tree = MakeView(); }
   ~TImpl() override {
-    if (Tree != nullptr && !Hosted) delete Tree;
+    if (Tree != nullptr && !Hosted) {
+      Tree->removeEventFilter(this);
+      Viewport->removeEventFilter(this);
+      QObject::disconnect(Tree, nullptr, this, nullptr);
+      delete Tree;
+    }
   }
 
   QTreeWidget* MakeView() {
@@ -72,35 +80,53 @@ struct TVirtualStringTree::TImpl : QObject {
     view->setColumnCount(1);
     view->header()->hide();
     view->setRootIsDecorated(true);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setSelectionMode(Multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     view->hide();
     view->installEventFilter(this);
+    Viewport = view->viewport();
+    Viewport->installEventFilter(this);
+    Connect(view);
     return view;
+  }
+  void Connect(QTreeWidget* view) {
+    QObject::connect(view, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+      if (Owner->OnFocusChanged) Owner->OnFocusChanged(Owner, HandleOf(current));
+    });
   }
   // The native window that hosts the view goes, and the view with it: the nodes move to a new view that
   // the control keeps until it has a window again.
   void Detach() {
     if (!Hosted) return;
     QTreeWidget* old = Tree;
+    QObject::disconnect(old, nullptr, this, nullptr);
+    old->removeEventFilter(this);
+    Viewport->removeEventFilter(this);
     Tree = MakeView();
     Tree->invisibleRootItem()->addChildren(old->invisibleRootItem()->takeChildren());
-    old->removeEventFilter(this);
     Hosted = false;
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == Tree && e->type() == QEvent::Hide && Hosted && !Owner->HandleAllocated()) Detach();
+    if (e->type() == QEvent::MouseButtonRelease && watched == Viewport && Owner->OnNodeMouseUp)
+      Owner->OnNodeMouseUp(Owner);
     return false;
   }
 
   TVirtualStringTree* Owner;
   QTreeWidget* Tree = nullptr;  // owned by the control, or by the native window while it hosts it
+  QWidget* Viewport = nullptr;  // the view's
   bool Hosted = false;
+  bool Multi = false;
   std::vector<QIcon> Icons;
 };
 
 TVirtualStringTree::TVirtualStringTree(TComponent* owner) : TWinControl(owner), FImpl(std::make_unique<TImpl>(this)) {}
 
 TVirtualStringTree::~TVirtualStringTree() {
+  // The handlers' objects may be gone already; the nodes go without telling them.
+  OnChecked = nullptr;
+  OnFocusChanged = nullptr;
+  OnNodeMouseUp = nullptr;
   Clear();
   FImpl->Detach();  // the empty view that goes with the window; the control frees its own
 }
@@ -209,10 +235,30 @@ void TVirtualStringTree::SetSelected(PVirtualNode node, bool selected) {
   QTreeWidgetItem* item = ItemOf(node);
   if (item == nullptr) return;
   if (selected) {
-    FImpl->Tree->clearSelection();
-    FImpl->Tree->setCurrentItem(item);
+    if (!FImpl->Multi) FImpl->Tree->clearSelection();
+    FImpl->Tree->setCurrentItem(item, 0, FImpl->Multi ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
   }
   item->setSelected(selected);
+}
+
+void TVirtualStringTree::SetMultiSelect(bool multi) {
+  FImpl->Multi = multi;
+  FImpl->Tree->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool TVirtualStringTree::MultiSelect() const { return FImpl->Multi; }
+
+std::vector<PVirtualNode> TVirtualStringTree::SelectedNodes() const {
+  std::vector<PVirtualNode> nodes;
+  for (PVirtualNode n = GetFirst(); n != nullptr; n = GetNext(n))
+    if (ItemOf(n)->isSelected()) nodes.push_back(n);
+  return nodes;
+}
+
+PVirtualNode TVirtualStringTree::FocusedNode() const { return HandleOf(FImpl->Tree->currentItem()); }
+
+void TVirtualStringTree::SetFocusedNode(PVirtualNode node) {
+  FImpl->Tree->setCurrentItem(node != nullptr ? ItemOf(node) : nullptr, 0, QItemSelectionModel::NoUpdate);
 }
 
 PVirtualNode TVirtualStringTree::GetParent(PVirtualNode node) const {

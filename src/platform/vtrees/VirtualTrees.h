@@ -2,7 +2,8 @@
 // program's book tree uses: nodes that carry one data pointer (freed by the free-node event), tri-state
 // check boxes whose state propagates down to the subtree and up as a mixed state, expanded, fully visible
 // and selected states, depth-first and checked-only walks, and the get-text and get-image-index events that
-// supply what a node shows. It is a windowed control; the nodes live as long as the control, whether its
+// supply what a node shows, single or multiple selection, and the checked, focus-changed and mouse-up
+// events. It is a windowed control; the nodes live as long as the control, whether its
 // native window exists or not.
 //
 // Nodes are handles owned by the tree; a node stays valid until Clear or the tree's destruction. The
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct TVirtualNode;
 using PVirtualNode = TVirtualNode*;
@@ -55,8 +57,16 @@ class TVirtualStringTree : public TWinControl {
   bool FullyVisible(PVirtualNode node) const;
   void SetFullyVisible(PVirtualNode node, bool visible);
   bool Selected(PVirtualNode node) const;
-  // Selecting a node makes it the only selected one and the focused one.
+  // Selecting a node makes it the focused one and, unless the tree selects several, the only selected one.
   void SetSelected(PVirtualNode node, bool selected);
+  // Several nodes may be selected at once (with Ctrl and Shift, or SetSelected).
+  void SetMultiSelect(bool multi);
+  bool MultiSelect() const;
+  // The selected nodes in depth-first order.
+  std::vector<PVirtualNode> SelectedNodes() const;
+  // The node with the focus (the current one), or null.
+  PVirtualNode FocusedNode() const;
+  void SetFocusedNode(PVirtualNode node);
 
   PVirtualNode GetParent(PVirtualNode node) const;  // null for a top-level node
   bool HasChildren(PVirtualNode node) const;
@@ -83,6 +93,13 @@ class TVirtualStringTree : public TWinControl {
                      int& imageIndex)>
       OnGetImageIndex;
   std::function<void(TVirtualStringTree* tree, PVirtualNode node)> OnFreeNode;
+  // A node's check state changed (by the reader or by the program; a check propagating through a subtree
+  // reports each node it changes).
+  std::function<void(TVirtualStringTree* tree, PVirtualNode node)> OnChecked;
+  // The focused node changed (null: none).
+  std::function<void(TVirtualStringTree* tree, PVirtualNode node)> OnFocusChanged;
+  // A mouse button was released over the tree's nodes.
+  std::function<void(TVirtualStringTree* tree)> OnNodeMouseUp;
 
   void WndProc(TMessage& message) override;
 

@@ -1,4 +1,5 @@
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/gdiplus/GdiplusPrivate.h"
 #include "PixelCheck.h"
 
 #include <gtest/gtest.h>
@@ -423,3 +424,54 @@ TEST(TextTest, PiecesDrawAsDrawStringDrawsEachPieceAlone) {
 }
 
 }  // namespace piecesDrawTest
+
+namespace learnedFacesTest {
+
+// What shaping taught about a face: a text made only of characters and neighbouring pairs already seen so
+// is measured without a new layout, bit for bit as the layout measures it and drawn from the same glyphs;
+// a pair never seen side by side (here a ligature of the face, "fi") sends the text to the layout again.
+TEST(TextTest, TextsOfLearnedCharactersMeasureAsTheLayoutAndLigaturesAreLaidOut) {
+  TextCanvas c(300, 60);
+  Font font(QStringLiteral("Verdana"), 10, FontStyleRegular, UnitPoint);
+  StringFormat format(StringFormat::GenericTypographic());
+  format.SetFormatFlags(StringFormatFlagsMeasureTrailingSpaces);
+  StringPieces pieces;
+  ASSERT_EQ(c.g.MeasureStringPieces(QStringLiteral("in nf fo on of ni"), &font, &format, &pieces), Ok);
+  ASSERT_TRUE(pieces.Derivable());
+
+  const size_t before = TextsShapedFromLearnedFaces();
+  ASSERT_EQ(c.g.MeasureStringPieces(QStringLiteral("info on"), &font, &format, &pieces), Ok);
+  EXPECT_EQ(TextsShapedFromLearnedFaces(), before + 1);
+  ASSERT_TRUE(pieces.Derivable());
+  for (int from = 0; from < pieces.Length(); ++from) {
+    for (int length = 1; from + length <= pieces.Length(); ++length) {
+      RectF alone;
+      c.g.MeasureString(pieces.Text().mid(from, length), -1, &font, RectF(), &format, &alone);
+      EXPECT_EQ(pieces.Width(from, length), alone.Width) << from << "+" << length;
+      EXPECT_EQ(pieces.Height(), alone.Height);
+    }
+  }
+  // Drawn from the learned glyphs as DrawString draws it.
+  Bitmap piecesBmp(200, 40, PixelFormat32bppARGB), aloneBmp(200, 40, PixelFormat32bppARGB);
+  Graphics pg(&piecesBmp), ag(&aloneBmp);
+  pg.Clear(Color(255, 255, 255, 255));
+  ag.Clear(Color(255, 255, 255, 255));
+  SolidBrush brush(Color(255, 0, 0, 0));
+  const Graphics::StringPiece whole{0, int(pieces.Length()), PointF(3.3f, 5.7f)};
+  ASSERT_EQ(pg.DrawStringPieces(pieces, &whole, 1, &font, StringFormat::GenericTypographic(), &brush), Ok);
+  ag.DrawString(pieces.Text(), -1, &font, whole.Origin, StringFormat::GenericTypographic(), &brush);
+  int differing = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (pixelcheck::At(piecesBmp, x, y).GetValue() != pixelcheck::At(aloneBmp, x, y).GetValue()) ++differing;
+  EXPECT_EQ(differing, 0);
+
+  ASSERT_EQ(c.g.MeasureStringPieces(QStringLiteral("fino"), &font, &format, &pieces), Ok);
+  EXPECT_EQ(TextsShapedFromLearnedFaces(), before + 1);
+  EXPECT_FALSE(pieces.Derivable());  // the face joins "fi" into one glyph
+  RectF alone;
+  c.g.MeasureString(QStringLiteral("fino"), -1, &font, RectF(), &format, &alone);
+  EXPECT_EQ(pieces.Width(0, 4), alone.Width);
+}
+
+}  // namespace learnedFacesTest

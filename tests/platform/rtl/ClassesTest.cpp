@@ -42,6 +42,28 @@ TEST(MemoryStream, ReadWriteSeekAndSize) {
   EXPECT_EQ(s.GetSize(), 0);
 }
 
+TEST(MemoryStream, GapsReadAsZeroWhatTheBufferHeldBefore) {
+  TMemoryStream s;
+  s.WriteBuffer("abcdefgh", 8);
+  s.SetSize(2);
+  s.SetPosition(5);  // over bytes the buffer still holds from before
+  s.WriteBuffer("x", 1);
+  ASSERT_EQ(s.GetSize(), 6);
+  EXPECT_EQ(std::memcmp(s.Memory(), "ab\0\0\0x", 6), 0);
+  s.SetSize(1);
+  s.SetSize(3);
+  EXPECT_EQ(std::memcmp(s.Memory(), "a\0\0", 3), 0);
+  // Reserved room is no content until it is taken as written.
+  s.Reserve(1 << 20);
+  EXPECT_EQ(s.GetSize(), 3);
+  std::memcpy(static_cast<char*>(s.Memory()) + 3, "yz", 2);
+  s.SetWrittenSize(5);
+  EXPECT_EQ(std::memcmp(s.Memory(), "a\0\0yz", 5), 0);
+  s.SetPosition(5);
+  s.SetWrittenSize(4);
+  EXPECT_EQ(s.GetPosition(), 4);
+}
+
 // A stream that hands out at most three bytes per read, as sources over database blobs may.
 class TTrickleStream : public TMemoryStream {
  public:
