@@ -51,41 +51,19 @@ int AnswerBox(HWND owner, const QString& text, const QString& caption, UINT flag
   return gAnswer;
 }
 
-class NotesTest : public testing::Test {
+class NotesTest : public readertest::TBookToolsTest {
  protected:
-  static void SetUpTestSuite() {
-    skin = new readertest::TReaderSkin;
-    files = new testsupport::TBookFiles(testsupport::ParseJson(kNotesBook));
-  }
-  static void TearDownTestSuite() {
-    delete files;
-    files = nullptr;
-    delete skin;
-    skin = nullptr;
-  }
+  static void SetUpTestSuite() { OpenSuite(kNotesBook); }
+  static void TearDownTestSuite() { CloseSuite(); }
   void SetUp() override {
-    SetManualTimerClock(true);
-    TDatabaseSettings settings;
-    settings.Database.FileName = files->Book;
-    settings.Usuarios.FileName = files->User;
-    ASSERT_TRUE(ConnectBookDatabases(module, settings));
-    SetModuloDatos(&module);
+    ASSERT_NO_FATAL_FAILURE(OpenBook(50, 50, 600, 500));  // the viewers go with the parent
     ResetNotes();
-    previous = SetPageViewServices(InstallShellPageViewServices());
     testsupport::gBoxes.clear();
     SetMessageBoxProc(&AnswerBox);
-    parent = new shelltest::RecordingParent;  // freed with its native window, the viewers with it
-    parent->SetBounds(50, 50, 600, 500);
-    parent->Show(true);
   }
   void TearDown() override {
-    parent->DestroyHandle();
-    FlushDestroyedWindows();
+    CloseBook();
     SetMessageBoxProc(nullptr);
-    SetPageViewServices(previous);
-    SetModuloDatos(nullptr);
-    module.Disconnect();
-    SetManualTimerClock(false);
   }
   // The notes: reader 1 has two titled "Agua" (blocks 3 and 5) and one "Nube"; reader 2 one; reader 3 one.
   void ResetNotes() {
@@ -129,12 +107,6 @@ class NotesTest : public testing::Test {
   void Press(TWndToolPostit* viewer, int32_t command) {
     readertest::Click(viewer->GetHandle(), CentreOf(viewer->Button(command)));
   }
-
-  static inline readertest::TReaderSkin* skin = nullptr;
-  static inline testsupport::TBookFiles* files = nullptr;
-  TModuloDatos module;
-  TPageViewServices* previous = nullptr;
-  shelltest::RecordingParent* parent = nullptr;
 };
 
 // ---- The viewer -----------------------------------------------------------------------------------------
