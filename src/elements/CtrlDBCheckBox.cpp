@@ -51,7 +51,15 @@ void TCtrlDBCheckBox::ReadProperty(const QString& key, const QString& value) {
 Image* TCtrlDBCheckBox::Picture() const { return FGroup != 0 ? GrpRadioBtnImage : GrpCheckBoxImage; }
 
 bool TCtrlDBCheckBox::Attach(TComponent* owner, TWinControl* host) {
-  SetChecked((IsEditMode() || FReadOnly) && FCorrect);
+  // The solution while it is to be shown; a box that showed it starts unchecked again. Otherwise the
+  // reader's check stays: an exam's question is attached again each time it is shown.
+  if (IsEditMode() || FReadOnly) {
+    SetChecked(FCorrect);
+    FShowedSolution = true;
+  } else if (FShowedSolution) {
+    SetChecked(false);
+    FShowedSolution = false;
+  }
   return TCtrlDBTestObj::Attach(owner, host);
 }
 

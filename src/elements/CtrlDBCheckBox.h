@@ -67,6 +67,8 @@ class TCtrlDBCheckBox : public TCtrlDBTestObj, public TRadioAnswer {
   bool FAntiAlias = false;
   int32_t FGroup = 1;
   int32_t FCheckState = 0;
+  // The solution was shown at the last attach (edit mode or read-only).
+  bool FShowedSolution = false;
   int32_t FTextWidth = 0;
   int32_t FTextHeight = 0;
 };

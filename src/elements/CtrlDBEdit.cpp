@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace Gdiplus;
@@ -97,6 +98,12 @@ bool TCtrlDBComboBox::Attach(TComponent* owner, TWinControl* host) {
   return attached;
 }
 
+void TCtrlDBComboBox::Detach() {
+  if (TComboBox* combo = GetComboBox(); combo != nullptr && !IsEditMode() && !FReadOnly)
+    FChosen = std::max(0, combo->ItemIndex());
+  TCtrlDBTestObj::Detach();
+}
+
 void TCtrlDBComboBox::AfterAttach() {
   TCtrlDBTestObj::AfterAttach();
   TComboBox* combo = GetComboBox();
@@ -120,6 +127,8 @@ void TCtrlDBComboBox::FillItems() {
   if (solution) {
     combo->SetItemIndex(FOptIndex);
     combo->SetEnabled(false);
+  } else if (FChosen > 0 && combo->ItemIndex() <= 0) {
+    combo->SetItemIndex(FChosen < combo->Items().Count() ? FChosen : 0);
   }
 }
 
@@ -128,9 +137,9 @@ void TCtrlDBComboBox::PaintOffscreen(Graphics* g, int originX, int originY, uint
 }
 
 bool TCtrlDBComboBox::Evaluate(double& maximum, double& obtained) {
+  // Without the drop-down (an exam's question not shown) the choice kept from it counts.
   TComboBox* combo = GetComboBox();
-  if (combo == nullptr) return TCtrlDBTestObj::Evaluate(maximum, obtained);
-  const int chosen = combo->ItemIndex();
+  const int chosen = combo != nullptr ? combo->ItemIndex() : FChosen;
   if (chosen > 0) {
     if (chosen == FOptIndex) obtained += FSuccessVal;
     else obtained -= FFailedVal;
@@ -142,14 +151,20 @@ bool TCtrlDBComboBox::Evaluate(double& maximum, double& obtained) {
 void TCtrlDBComboBox::AnswerHook() {}
 
 void TCtrlDBComboBox::SetAnswer(const QString& text) {
-  TComboBox* combo = GetComboBox();
-  if (combo == nullptr) return;
   const qsizetype end = text.indexOf(u']');
   int index = 0;
-  if (TryStrToInt(end >= 0 ? text.left(end) : QString(), index)) combo->SetItemIndex(index);
+  if (!TryStrToInt(end >= 0 ? text.left(end) : QString(), index)) return;
+  if (TComboBox* combo = GetComboBox()) {
+    combo->SetItemIndex(index);
+    FChosen = std::max(0, combo->ItemIndex());
+  } else {
+    // Item 0 is the empty entry, then the options.
+    FChosen = index > 0 && index <= FOptions.Count() ? index : 0;
+  }
 }
 
 void TCtrlDBComboBox::ClearAnswer() {
+  FChosen = 0;
   if (TComboBox* combo = GetComboBox()) combo->SetItemIndex(0);
 }
 
@@ -199,7 +214,18 @@ void TCtrlDBEdit::AfterAttach() {
   edit->SetReadOnly(solution);
   edit->SetFont(VclFont(*FFont));
   if (solution && FValues.Count() > 0) edit->SetText(FValues.Get(0));
+  else if (!solution && !FAnswer.isEmpty() && edit->Text().isEmpty()) edit->SetText(FAnswer);
   UpdateControlBounds();
+}
+
+void TCtrlDBEdit::Detach() {
+  if (TEdit* edit = GetEdit(); edit != nullptr && !IsEditMode() && !FReadOnly) FAnswer = edit->Text();
+  TCtrlDBTestObj::Detach();
+}
+
+QString TCtrlDBEdit::AnswerText() const {
+  if (TEdit* edit = GetEdit()) return edit->Text();
+  return FAnswer;
 }
 
 bool TCtrlDBEdit::ValidateInput(TStrings* errors) {
@@ -252,9 +278,8 @@ bool TCtrlDBEdit::Matches(const QString& value, QString& answer) const {
 }
 
 bool TCtrlDBEdit::Evaluate(double& maximum, double& obtained) {
-  TEdit* edit = GetEdit();
-  if (edit == nullptr) return TCtrlDBTestObj::Evaluate(maximum, obtained);
-  QString answer = Trim(edit->Text());
+  // Without the edit (an exam's question not shown) the text kept from it counts.
+  QString answer = Trim(AnswerText());
   if (!answer.isEmpty()) {
     bool matched = false;
     for (int i = 0; i < FValues.Count() && !matched; ++i) matched = Matches(FValues.Get(i), answer);
@@ -268,10 +293,12 @@ bool TCtrlDBEdit::Evaluate(double& maximum, double& obtained) {
 void TCtrlDBEdit::AnswerHook() {}
 
 void TCtrlDBEdit::SetAnswer(const QString& text) {
+  FAnswer = text;
   if (TEdit* edit = GetEdit()) edit->SetText(text);
 }
 
 void TCtrlDBEdit::ClearAnswer() {
+  FAnswer.clear();
   if (TEdit* edit = GetEdit()) edit->SetText(QString());
 }
 
@@ -310,7 +337,13 @@ void TCtrlDBMemo::AfterAttach() {
   memo->SetColor(FBackground);
   memo->SetReadOnly(IsEditMode() || FReadOnly);
   memo->SetFont(VclFont(*FFont));
+  if (!FAnswer.isEmpty() && memo->Text().isEmpty()) memo->SetText(FAnswer);
   UpdateControlBounds();
+}
+
+void TCtrlDBMemo::Detach() {
+  if (TMemo* memo = GetMemo(); memo != nullptr && !IsEditMode() && !FReadOnly) FAnswer = memo->Text();
+  TCtrlDBTestObj::Detach();
 }
 
 bool TCtrlDBMemo::Evaluate(double& maximum, double&) {
@@ -321,10 +354,12 @@ bool TCtrlDBMemo::Evaluate(double& maximum, double&) {
 void TCtrlDBMemo::AnswerHook() {}
 
 void TCtrlDBMemo::SetAnswer(const QString& text) {
+  FAnswer = text;
   if (TMemo* memo = GetMemo()) memo->SetText(text);
 }
 
 void TCtrlDBMemo::ClearAnswer() {
+  FAnswer.clear();
   if (TMemo* memo = GetMemo()) memo->SetText(QString());
 }
 

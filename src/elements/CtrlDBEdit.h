@@ -34,6 +34,9 @@ class TCtrlDBComboBox : public TCtrlDBTestObj {
   void ReadChild(TStream* stream, const QString& className, const QString& name) override;
   void PaintOffscreen(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
   bool Attach(TComponent* owner, TWinControl* host) override;
+  // The reader's choice stays with the element when the drop-down goes (an exam's question that is not
+  // shown) and is chosen again when it comes back.
+  void Detach() override;
   // A drop-down list the reader cannot type into; the element owns it.
   std::unique_ptr<TWinControl> CreateControl(TComponent* owner) override;
   void AfterAttach() override;
@@ -57,6 +60,8 @@ class TCtrlDBComboBox : public TCtrlDBTestObj {
 
   TStringList FOptions;
   int32_t FOptIndex = 1;
+  // The reader's choice while no drop-down exists (0 none).
+  int32_t FChosen = 0;
 };
 
 class TCtrlDBEdit : public TCtrlDBTestObj {
@@ -69,6 +74,8 @@ class TCtrlDBEdit : public TCtrlDBTestObj {
   void WriteProperties(TProjectStream* writer) override;
   void ReadProperty(const QString& key, const QString& value) override;
   void PaintOffscreen(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
+  // The reader's text stays with the element when the edit goes and is put back when it comes back.
+  void Detach() override;
   // Type 1 and 2 answers must be numbers: a line per bad answer goes to the errors.
   bool ValidateInput(TStrings* errors) override;
   std::unique_ptr<TWinControl> CreateControl(TComponent* owner) override;
@@ -93,8 +100,11 @@ class TCtrlDBEdit : public TCtrlDBTestObj {
 
   // Whether the answer (already trimmed) matches the accepted value.
   bool Matches(const QString& value, QString& answer) const;
+  // The reader's text: the edit's while it exists, else the one kept from it.
+  QString AnswerText() const;
 
  private:
+  QString FAnswer;
   TStringList FValues;
   QString FError = QStringLiteral("0");
   int32_t FType = 0;
@@ -108,6 +118,8 @@ class TCtrlDBMemo : public TCtrlDBTestObj {
 
   QString GetClassName() const override;
   void PaintOffscreen(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
+  // The reader's text stays with the element when the memo goes and is put back when it comes back.
+  void Detach() override;
   std::unique_ptr<TWinControl> CreateControl(TComponent* owner) override;
   void AfterAttach() override;
   // Its points count as possible, never as earned.
@@ -123,4 +135,5 @@ class TCtrlDBMemo : public TCtrlDBTestObj {
 
  private:
   QString FValue;
+  QString FAnswer;
 };

@@ -119,10 +119,19 @@ HRESULT CFileStream::SetPointer(LONGLONG position) {
 HRESULT CFileStream::Read(BYTE* buffer, DWORD count, BOOL, DWORD* bytesRead) {
   *bytesRead = 0;
   if (FStream == nullptr) return E_FAIL;
-  const int64_t read = FStream->Read(buffer, count);
-  if (read == -1) return E_PENDING;
-  if (read < 0) return E_FAIL;
-  *bytesRead = static_cast<DWORD>(read);
+  // A stream may answer in pieces (a pipe, a file still arriving): it is read until the count is in or the
+  // stream ends, so that a short count means the end of the data.
+  DWORD total = 0;
+  while (total < count) {
+    const int64_t read = FStream->Read(buffer + total, count - total);
+    if (read < 0) {
+      *bytesRead = total;
+      return read == -1 ? E_PENDING : E_FAIL;
+    }
+    if (read == 0) break;
+    total += static_cast<DWORD>(read);
+  }
+  *bytesRead = total;
   return S_OK;
 }
 

@@ -40,7 +40,8 @@ class CFileStream : public CAsyncStream {
   ~CFileStream() override;
 
   HRESULT SetPointer(LONGLONG position) override;
-  // A stream Read of -1 is E_PENDING (data not there yet) and of -2 E_FAIL, both with 0 bytes.
+  // Reads until the count is in or the stream ends (a stream Read of 0). A stream Read of -1 is E_PENDING
+  // (data not there yet) and of -2 E_FAIL, both with the bytes read before it.
   HRESULT Read(BYTE* buffer, DWORD count, BOOL align, DWORD* bytesRead) override;
   LONGLONG Size(LONGLONG* available) override;
   DWORD Alignment() override { return 1; }

@@ -639,7 +639,7 @@ void TLstContent::PaintMagnified(Gdiplus::Graphics* g) {
 
 // ---- Score ----
 
-bool TLstContent::GetPageScore(double& score) {
+bool TLstContent::GetPageScore(double& score, double* maximumOut) {
   double maximum = 0, obtained = 0;
   bool ok = true;
   if (Page()) {
@@ -648,6 +648,7 @@ bool TLstContent::GetPageScore(double& score) {
     }
   }
   if (!ok) return false;
+  if (maximumOut != nullptr) *maximumOut = maximum;
   if (obtained < 0) obtained = 0;
   score = std::fabs(maximum) > 0.0001 ? obtained * 10 / maximum : 0;
   return true;

@@ -181,7 +181,9 @@ class TLstContent : public TScrollingWinControl {
   void PaintMagnified(Gdiplus::Graphics* g);
 
   // The page's grade 0 to 10 from its own controls; false (score untouched) when a control cannot score.
-  bool GetPageScore(double& score);
+  // The points the page's exercises could give go to the maximum when one is asked for (0: nothing to
+  // grade).
+  bool GetPageScore(double& score, double* maximum = nullptr);
 
   // ---- Printing ----
   // Shows the print dialog (owned by the window) and starts the document named by the settings' title on

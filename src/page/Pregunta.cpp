@@ -1,6 +1,8 @@
 #include "page/Pregunta.h"
 
+#include "common/Background.h"
 #include "page/CtrlObject.h"
+#include "platform/rtl/Types.h"
 
 #include <cmath>
 
@@ -15,6 +17,16 @@ bool ScoreQuestion(TCtrlList& page, double weight, double& weightSum, double& sc
   if (std::fabs(maximum) > 0.0001) scoreSum += weight * obtained / maximum;
   weightSum += weight;
   return true;
+}
+
+void TQuestionPage::LoadQuestion(int questionCode) {
+  if (TBackground* background = GetBackground()) {
+    background->Reset();
+    background->SetBackMode(0);
+    background->SetBackColor(clWhite);
+  }
+  FQuestionCode = questionCode;
+  TBloque::LoadFromDatabase(questionCode);
 }
 
 TLstContentPregunta::TLstContentPregunta(TComponent* owner)
@@ -57,4 +69,45 @@ double TLstContentPregunta::GetScore(int index) {
     score(index);
   }
   return std::fabs(weightSum) > 0.0001 ? scoreSum * 10 / weightSum : 0;
+}
+
+void TLstContentPregunta::Initialize(const std::vector<int>& questionCodes) {
+  SetCurrentQuestion(-1);
+  FQuestions->Clear(true);
+  for (int code : questionCodes) {
+    auto page = std::make_unique<TQuestionPage>(1.0);
+    page->LoadQuestion(code);
+    page->SetPageSize(BufferWidth(), BufferHeight());
+    FQuestions->Add(page.release());
+  }
+}
+
+int TLstContentPregunta::IndexOfQuestion(int questionCode) const {
+  for (int i = 0; i < FQuestions->Count(); ++i)
+    if (auto* q = dynamic_cast<TQuestionPage*>(FQuestions->GetItem(i)); q != nullptr && q->QuestionCode() == questionCode)
+      return i;
+  return -1;
+}
+
+void TLstContentPregunta::SetCurrentQuestion(int index) {
+  if (index < 0 || index >= FQuestions->Count()) index = -1;
+  if (index == FCurrent) return;
+  if (TQuestionPage* old = CurrentQuestion()) {
+    old->Detach();
+    old->SetOwnerWindow(nullptr);
+    old->ResetMouse();
+  }
+  FHotControl = nullptr;
+  FHintControl = nullptr;
+  FCurrent = index;
+  if (TQuestionPage* page = CurrentQuestion()) {
+    page->SetPageSize(BufferWidth(), BufferHeight());
+    const TPoint origin = Geometry().ViewportOrigin();
+    page->SetViewport(origin.X, origin.Y, Scale());
+  }
+}
+
+void TLstContentPregunta::LoadPage(int questionCode) {
+  const int index = IndexOfQuestion(questionCode);
+  if (index >= 0) SetCurrentQuestion(index);
 }

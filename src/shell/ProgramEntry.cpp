@@ -12,6 +12,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "shell/BookSettings.h"
 #include "shell/ConfigLibro.h"
+#include "shell/FormExamen.h"
 #include "shell/ElementOpeners.h"
 #include "shell/Language.h"
 #include "shell/LibroPrincipal.h"
@@ -108,6 +109,7 @@ void RegisterViewerUnits() {
   RegisterToolBarCommands();
   RegisterSelectPageCommand();
   RegisterAudioElementOpener();
+  RegisterExamCommands();
 }
 
 namespace {

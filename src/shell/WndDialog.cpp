@@ -3,6 +3,7 @@
 #include "common/ActionBase.h"
 #include "common/Background.h"
 #include "common/TextFont.h"
+#include "common/Utils.h"
 #include "page/CtrlButton.h"
 #include "page/CtrlCommon.h"
 #include "page/CtrlLabel.h"
@@ -291,4 +292,9 @@ int ShowSkinnedMessageBoxMarkup(HWND owner, const QString& markup, const QString
 
 int ShowSkinnedMessageBox(HWND owner, const QString& text, const QString& caption, UINT flags) {
   return ShowSkinnedMessageBoxMarkup(owner, PlainTextMarkup(text), caption, flags);
+}
+
+int ShowMessageBoxMarkup(const QString& markup, const QString& caption, UINT flags) {
+  if (GetMessageBoxProc() == &ShowSkinnedMessageBox) return ShowSkinnedMessageBoxMarkup(nullptr, markup, caption, flags);
+  return ShowMessageBox(markup, caption, flags);
 }

@@ -131,3 +131,6 @@ QString PlainTextMarkup(const QString& text);
 int ShowSkinnedMessageBox(HWND owner, const QString& text, const QString& caption, UINT flags);
 // The same with a text that is already paragraph markup (the exam result's bold mark).
 int ShowSkinnedMessageBoxMarkup(HWND owner, const QString& markup, const QString& caption, UINT flags);
+// The program's message box for a text in paragraph markup: while the skinned box is the installed one it
+// renders the markup; any other installed box (the system's, a test's) is given the markup as its text.
+int ShowMessageBoxMarkup(const QString& markup, const QString& caption, UINT flags);

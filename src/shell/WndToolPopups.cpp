@@ -210,7 +210,7 @@ TBar* OpenBar(TWndLibro& book, TActionBase* action) {
 
 }  // namespace
 
-void ShowToolBar(TWndLibro& book, TActionBase* action, TWndToolButton* bar) {
+void ShowToolBar(TWndBase& book, TActionBase* action, TWndToolButton* bar) {
   const auto* pressed = reinterpret_cast<const void*>(action != nullptr ? action->Param : 0);
   TWndBase* opener = WindowHolding(&book, pressed);
   bar->SetParent(&book);

@@ -72,9 +72,9 @@ class TWndToolSound : public TWndToolButton {
 class TWndLibro;
 class TActionBase;
 
-// Shows the bar as the book window's child, unfolding from the pressed button (the record's parameter,
-// taken only when it is a button of one of the book window's windows), its buttons drawn with their
-// backgrounds.
-void ShowToolBar(TWndLibro& book, TActionBase* action, TWndToolButton* bar);
+// Shows the bar as the child of the window (the book window, or the exam window), unfolding from the pressed
+// button (the record's parameter, taken only when it is a button of one of that window's windows), its
+// buttons drawn with their backgrounds.
+void ShowToolBar(TWndBase& book, TActionBase* action, TWndToolButton* bar);
 // Commands 105 (sound bar), 107 (find bar), 108 (insert bar) and 109 (zoom bar) of the book window.
 void RegisterToolBarCommands();

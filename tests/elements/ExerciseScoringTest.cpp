@@ -174,6 +174,15 @@ TEST_F(ExerciseScoringTest, ExamViewWeightsItsQuestionPages) {
   EXPECT_DOUBLE_EQ(exam.GetScore(-1), (1 * 1.0 + 3 * 0.5) * 10 / 4);
   EXPECT_DOUBLE_EQ(exam.GetScore(1), 5);
   for (TQuestionPage* q : {boxes, combos}) q->Detach();
+  // A question no longer shown grades the same: the choice stays with the element, and the drop-down
+  // left empty still counts its point; shown again, the check and the choice are there.
+  EXPECT_DOUBLE_EQ(exam.GetScore(-1), (1 * 1.0 + 3 * 0.5) * 10 / 4);
+  for (TQuestionPage* q : {boxes, combos}) q->Attach(&owner, &exam);
+  EXPECT_TRUE(static_cast<TCtrlDBCheckBox*>(boxes->FindByName(QStringLiteral("indep_true")))->GetChecked());
+  TComboBox* color = static_cast<TCtrlDBComboBox*>(combos->FindByName(QStringLiteral("color")))->GetComboBox();
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(color->ItemIndex(), 2);
+  for (TQuestionPage* q : {boxes, combos}) q->Detach();
 }
 
 }  // namespace

@@ -148,12 +148,12 @@ TEST_F(SampleBookTest, SelfAssessmentPagesAreAnswerable) {
   for (const char* box : {"hielo flota", "mar dulce"}) EXPECT_EQ(exercise(first, box)->GetOwnerQuestion(), q2) << box;
   static_cast<TCtrlDBCheckBox*>(exercise(first, "hierve 100"))->SetChecked(true);
   static_cast<TCtrlDBCheckBox*>(exercise(first, "hielo flota"))->SetChecked(true);
-  // Both questions right; the free text counts as possible only (the drop-down and the typed number need
-  // their controls, which only a window gives).
+  // Both questions right; the free text counts as possible only, and so do the drop-down and the typed
+  // number, unanswered (without a window they have no controls, and no answer kept from one).
   double maximum = 0;
   double obtained = 0;
   for (int i = 0; i < first.Count(); ++i) first.GetControl(i)->AddScore(maximum, obtained);
-  EXPECT_DOUBLE_EQ(maximum, 3);
+  EXPECT_DOUBLE_EQ(maximum, 5);
   EXPECT_DOUBLE_EQ(obtained, 2);
   first.Detach();
 

@@ -4,13 +4,19 @@
 #include "TestSupport.h"
 
 #include "media/GraphBuilder.h"
+#include "platform/dshow/AsyncReader.h"
 #include "platform/dshow/BaseClasses.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/MediaDevices.h"
 
+#include <QByteArray>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
 
 using testsupport::TClip;
 
@@ -114,11 +120,11 @@ TEST_F(GraphBuilderPlay, VideoGraphByDecodeModeByNameAndByStream) {
   SafeRelease(graph);
 }
 
-// A stream whose reads answer as the test says.
+// A stream whose reads answer as the test says (never more than asked).
 class TAnsweringStream : public TStream {
  public:
   explicit TAnsweringStream(int64_t answer) : FAnswer(answer) {}
-  int64_t Read(void*, int64_t) override { return FAnswer; }
+  int64_t Read(void*, int64_t count) override { return std::min(FAnswer, count); }
   int64_t Write(const void*, int64_t) override { return 0; }
   int64_t Seek(int64_t offset, TSeekOrigin) override { return offset; }
   int64_t GetSize() override { return 100; }
@@ -132,7 +138,7 @@ TEST(GraphBuilder, FileStreamReadResults) {
     int64_t streamAnswer;
     HRESULT result;
     DWORD bytes;
-  } cases[] = {{-1, E_PENDING, 0}, {-2, E_FAIL, 0}, {7, S_OK, 7}, {0, S_OK, 0}};
+  } cases[] = {{-1, E_PENDING, 0}, {-2, E_FAIL, 0}, {7, S_OK, 16}, {0, S_OK, 0}};
   for (const Case& c : cases) {
     CFileStream stream(new TAnsweringStream(c.streamAnswer), true);
     BYTE buffer[16];
@@ -150,6 +156,64 @@ TEST(GraphBuilder, FileStreamReadResults) {
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(none.SetPointer(0), E_FAIL);
   EXPECT_EQ(none.Size(nullptr), 0);
+}
+
+// Bytes handed out a few at a time, as a pipe or a file still arriving gives them; at a position it may
+// answer that the data is not there yet (-1) or that the read failed (-2).
+class TPieceStream : public TStream {
+ public:
+  TPieceStream(QByteArray bytes, int64_t piece, int64_t stopAt = -1, int64_t stopAnswer = 0)
+      : FBytes(std::move(bytes)), FPiece(piece), FStopAt(stopAt), FStopAnswer(stopAnswer) {}
+  int64_t Read(void* buffer, int64_t count) override {
+    if (FPosition == FStopAt) return FStopAnswer;
+    int64_t n = std::min({count, FPiece, int64_t(FBytes.size()) - FPosition});
+    if (FStopAt > FPosition) n = std::min(n, FStopAt - FPosition);
+    std::memcpy(buffer, FBytes.constData() + FPosition, size_t(n));
+    FPosition += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin) override { return FPosition = offset; }
+  int64_t GetSize() override { return FBytes.size(); }
+
+ private:
+  QByteArray FBytes;
+  int64_t FPiece;
+  int64_t FStopAt;
+  int64_t FStopAnswer;
+  int64_t FPosition = 0;
+};
+
+TEST(GraphBuilder, FileStreamReadsAStreamThatAnswersInPiecesUntilTheCountOrTheEnd) {
+  const QByteArray bytes("0123456789abcdefXYZ");
+  struct Case {
+    int64_t piece, stopAt, stopAnswer;
+    HRESULT first;
+    QByteArray firstBytes;
+    HRESULT second;
+    QByteArray secondBytes;
+  } cases[] = {
+      {3, -1, 0, S_OK, "0123456789abcdef", S_OK, "XYZ"},           // the rest, short only at the end
+      {1, -1, 0, S_OK, "0123456789abcdef", S_OK, "XYZ"},
+      {100, -1, 0, S_OK, "0123456789abcdef", S_OK, "XYZ"},
+      {4, 6, -1, E_PENDING, "012345", E_PENDING, ""},             // not there yet: what came is counted
+      {4, 6, -2, E_FAIL, "012345", E_FAIL, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << c.piece << ", stop at " << c.stopAt);
+    CFileStream stream(new TPieceStream(bytes, c.piece, c.stopAt, c.stopAnswer), true);
+    BYTE buffer[16];
+    DWORD read = 99;
+    EXPECT_EQ(stream.Read(buffer, 16, FALSE, &read), c.first);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buffer), int(read)), c.firstBytes);
+    EXPECT_EQ(stream.Read(buffer, 16, FALSE, &read), c.second);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buffer), int(read)), c.secondBytes);
+  }
+  // Through the asynchronous reader, as the source reads: a whole request is S_OK, not a short S_FALSE.
+  CAsyncIo io(new CFileStream(new TPieceStream(bytes, 3), true));  // which owns it
+  BYTE buffer[16];
+  EXPECT_EQ(io.SyncRead(2, 10, buffer), S_OK);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(buffer), 10), QByteArray("23456789ab"));
 }
 
 TEST(GraphBuilder, TimeConversions) {

@@ -202,4 +202,39 @@ TEST_F(MoviePlayerTest, EndOfTheFilmRestoresAMaximisedPlayerAndStopsAnEmbeddedOn
   EXPECT_EQ(FloatingVideoFormCount(), 0);
 }
 
+// On the whole screen and playing, the bars hide after more than four idle seconds with the pointer over the video
+// (the video then fills the window) and the pointer with them; moves of two pixels, or sooner than a second
+// after the last activity, keep them hidden; a wider move later brings them back.
+TEST_F(MoviePlayerTest, AMaximisedFilmHidesItsBarsWhenIdleAndAMoveBringsThemBack) {
+  FPlayer->Play();
+  FPlayer->Maximize();
+  ASSERT_NE(FPlayer->Form(), nullptr);
+  Application()->ProcessMessages();
+  ASSERT_TRUE(FPlayer->Maximised());  // the only floating form takes the whole screen
+  const int y = FPlayer->ClientHeight() / 2;
+  const auto move = [&](int x, int atY) { SendMessageW(FPlayer->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, atY)); };
+  move(100, 10);  // over the top bar: no hiding there
+  AdvanceTimerClock(4500);
+  EXPECT_FALSE(FPlayer->BarsHidden());
+  move(100, y);
+  const int framed = FPlayer->MainPlayer()->Width() * FPlayer->MainPlayer()->Height();
+  AdvanceTimerClock(3900);
+  EXPECT_FALSE(FPlayer->BarsHidden());
+  AdvanceTimerClock(300);
+  ASSERT_TRUE(FPlayer->BarsHidden());
+  EXPECT_GT(FPlayer->MainPlayer()->Width() * FPlayer->MainPlayer()->Height(), framed);  // over the whole window
+  AdvanceTimerClock(1500);
+  move(102, y + 2);  // two pixels: not a move that counts, but it is activity
+  EXPECT_TRUE(FPlayer->BarsHidden());
+  EXPECT_EQ(GetCursor(), nullptr);  // no pointer over the hidden bars' film
+  AdvanceTimerClock(600);
+  move(120, y);  // within a second of the last activity
+  EXPECT_TRUE(FPlayer->BarsHidden());
+  AdvanceTimerClock(1100);
+  move(140, y);
+  EXPECT_FALSE(FPlayer->BarsHidden());
+  EXPECT_NE(GetCursor(), nullptr);
+  FPlayer->Stop();
+}
+
 }  // namespace

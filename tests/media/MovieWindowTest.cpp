@@ -193,10 +193,19 @@ TEST_F(MovieWindowTest, HiddenPanelsTakeNoPressAndStartNoDrag) {
   form.SetMovieWindow(w);
   ASSERT_EQ(w->Parent(), &form);
   EXPECT_EQ(BoundsOf(w), (TRect{0, 0, form.ClientWidth(), form.ClientHeight()}));
+  SetCursorPos(300, 250);
   Send(WM_LBUTTONDOWN, 200, 150, MK_LBUTTON);
   EXPECT_TRUE(w->Dragging());
-  Send(WM_LBUTTONUP, 200, 150);
+  // The form follows the pointer from where the drag began.
+  SetCursorPos(330, 230);
+  Send(WM_MOUSEMOVE, 230, 130, MK_LBUTTON);
+  EXPECT_EQ(form.Left(), 80);
+  EXPECT_EQ(form.Top(), 30);
+  Send(WM_LBUTTONUP, 230, 130);
   EXPECT_FALSE(w->Dragging());
+  SetCursorPos(360, 260);
+  Send(WM_MOUSEMOVE, 260, 160);
+  EXPECT_EQ(form.Left(), 80);  // released: no more following
 
   w->SetHidePanels(true);
   EXPECT_EQ(w->VideoArea(), (TRect{0, 0, w->ClientWidth(), w->ClientHeight()}));

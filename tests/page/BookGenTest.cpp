@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 
 namespace {
 
@@ -29,6 +30,8 @@ TEST(BookGen, BadDescriptionsAreRefusedAndLeaveNoFiles) {
       {R"({"book": {"elemento": [{"codigo": 1, "contenido": {"zip": "x"}}]}})", "unknown blob value"},
       {R"({"user": {"libro": [{"codigo": 1}]}})", "user: unknown table"},
       {R"({"libros": {}})", "unknown member"},
+      {R"({"pages": {"exams": [{"codigo": 1, "preguntas": ["uno"]}]}})", "pages.exams[0].preguntas[0]: must be a question code"},
+      {R"({"pages": {"questions": [{"nombre": "sin código"}]}})", "pages.questions[0]: needs a \"codigo\""},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -159,6 +162,43 @@ TEST(BookGen, StoredObjectsKeepTheOrderOfTheirPropertiesAndTheirLineBreaks) {
     SqlLoadObject(sql, &keys, QStringLiteral("contenido"));
     EXPECT_EQ(keys.Keys, expected[code - 1]) << code;
   }
+}
+
+// Questions become rows of pregunta and, with content, a block of their own code; an exam lists its
+// questions in the order written.
+TEST(BookGen, QuestionsAndExamsBecomeTheirRowsAndBlocks) {
+  TempDir dir;
+  const QString book = dir.File(QStringLiteral("b.fdb"));
+  GenerateBook(ParseJson(R"({"pages": {
+      "elements": [{"codigo": 5, "tipo_elem": 4}],
+      "questions": [{"codigo": 30, "nombre": "Con bloque", "elementos": [{"codigo": 300, "elemento": 5, "coorx": 7}]},
+                    {"codigo": 20, "nombre": "Sin bloque"}],
+      "exams": [{"codigo": 2, "nombre": "Final", "preguntas": [30, 20]}]}})"),
+               dir.Path(), book, QString());
+  TIBDatabase database;
+  TIBTransaction transaction;
+  database.SetDatabaseName(book);
+  database.SetDefaultTransaction(&transaction);
+  database.Open();
+  TIBSQL sql;
+  sql.SetDatabase(&database);
+  auto rows = [&sql](const char* select) {
+    QStringList out;
+    SqlOpenStatement(sql, QString::fromLatin1(select));
+    while (!sql.Eof()) {
+      QStringList fields;
+      for (int i = 0; i < sql.FieldCount(); ++i) fields << sql.Fields(i)->AsString();
+      out << fields.join(u'|');
+      sql.Next();
+    }
+    sql.Close();
+    return out;
+  };
+  EXPECT_EQ(rows("SELECT codigo, nombre FROM pregunta ORDER BY codigo"), (QStringList{"20|Sin bloque", "30|Con bloque"}));
+  EXPECT_EQ(rows("SELECT codigo, nombre FROM examen"), QStringList{"2|Final"});
+  EXPECT_EQ(rows("SELECT examen, pregunta, orden FROM pregunta_examen ORDER BY orden"), (QStringList{"2|30|1", "2|20|2"}));
+  EXPECT_EQ(rows("SELECT codigo, nombre FROM bloque"), QStringList{"30|Con bloque"});
+  EXPECT_EQ(rows("SELECT bloque, elemento, coorx FROM bloque_elemento"), QStringList{"30|5|7"});
 }
 
 }  // namespace

@@ -320,8 +320,9 @@ TEST_F(DispatcherTest, UnknownAndUnwiredCodesEndFreedAndTheExamPluginAnswers) {
   int deleted = 0;
   TViewerScript script;
   script.Then(&Started).Do([&] {
-    // An unknown code, codes whose windows come later, and tips given the wrong kind of record.
-    for (int32_t code : {9999, 113, 140, 116, 132, 133}) Book()->DispatchCommand(new CountedAction(Book(), code, &deleted));
+    // An unknown code, codes the book window leaves to the windows that raise them, and tips given the
+    // wrong kind of record.
+    for (int32_t code : {9999, 114, 142, 116, 132, 133}) Book()->DispatchCommand(new CountedAction(Book(), code, &deleted));
     Book()->PostCommand(new CountedAction(Book(), 9998, &deleted));
   }).Then([&] { return deleted == 7; }).Do([] {
     // F11: the exam-result plug-in of the program folder is asked for the page shown (it stays loaded from

@@ -10,6 +10,7 @@
 #include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBFunc3D.h"
 #include "elements/CtrlDBLink.h"
+#include "elements/CtrlDBMovie.h"
 #include "page/BookPage.h"
 #include "page/BaseDatos.h"
 #include "page/CtrlButton.h"
@@ -34,6 +35,9 @@
 #include "shell/WndToolPostit.h"
 #include "common/ActionBase.h"
 #include "media/AudioPlayer.h"
+#include "media/FormVisorVideo.h"
+#include "media/MoviePlayer.h"
+#include "media/VideoPlayer.h"
 #include "platform/dshow/MediaDevices.h"
 
 #include <gtest/gtest.h>
@@ -383,6 +387,46 @@ TEST_F(ViewerTest, TheClockButtonOpensAndClosesTheClockAndTheFindBarOpensTheNote
       .Do([] { CloseByItsButton(); });
   EXPECT_EQ(script.Run(), 0);
   EXPECT_TRUE(script.Finished());
+}
+
+// The rain page's film in the running viewer: its player stands on the page in the skin's shape and plays,
+// and the film's element opens in a floating video form through the book window's commands.
+TEST_F(ViewerTest, TheRainFilmPlaysOnItsPageAndOpensInAFloatingForm) {
+  SetAudioOutputFactory([] { return CreateNullAudioOutput(); });
+  TViewerScript script;
+  script.Then([] { return ShownPage() != 0; })
+      .Do([] { Book()->DispatchCommand(new TActionBase(Book(), 111, 403, 0)); })
+      .Then([] { return ShownPage() == 403; })
+      .Do([] {
+        auto* film = dynamic_cast<TCtrlDBMovie*>(Book()->PageView()->GetPagina()->FindByName(QStringLiteral("La lluvia")));
+        ASSERT_NE(film, nullptr);
+        TMoviePlayer* player = film->Player();
+        ASSERT_NE(player, nullptr);
+        EXPECT_TRUE(player->Visible());
+        EXPECT_EQ(player->Title(), QStringLiteral("La lluvia"));
+        HRGN shape = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_EQ(GetWindowRgn(player->Handle(), shape), COMPLEXREGION);
+        EXPECT_FALSE(PtInRegion(shape, 0, 0));  // the frame's shadow and rounded corner
+        EXPECT_TRUE(PtInRegion(shape, player->Width() / 2, player->Height() / 2));
+        DeleteObject(shape);
+        film->SetPlaying(true);
+        EXPECT_EQ(player->MainPlayer()->State(), vsPlaying);
+        film->SetPlaying(false);
+        EXPECT_EQ(player->MainPlayer()->State(), vsStopped);
+        Book()->DispatchCommand(new TActionBase(Book(), 115, 1080, 0));
+      })
+      .Then([] { return FloatingVideoFormCount() == 1; })
+      .Do([] {
+        TFormVisorVideo* form = FloatingVideoForm(0);
+        ASSERT_NE(form->MovieWindow(), nullptr);
+        EXPECT_EQ(form->MovieWindow()->Title(), QStringLiteral("La lluvia"));
+        form->Close();
+      })
+      .Then([] { return FloatingVideoFormCount() == 0; })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+  SetAudioOutputFactory({});
 }
 
 }  // namespace

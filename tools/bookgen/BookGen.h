@@ -11,8 +11,10 @@
 //   {"file": "path"}                   the bytes of a file; a relative path is taken under the base folder
 //   {"project": ["[TClass:name]", "   Key=Value", "[End]"]}
 //                                      the lines as project text in a compressed container (stored objects)
-// A third member, "pages", describes pages, blocks, placed elements and frames in a nested form
-// (PageRows.h); its rows are added to those of "book".
+// A third member, "pages", describes pages, blocks, placed elements, frames, questions and exams in a nested
+// form (PageRows.h); its rows are added to those of "book". A question's content is the block whose code is
+// the question's own code (`bloque`.codigo = `pregunta`.codigo), its elements placed through
+// `bloque_elemento`: that is how the viewer finds what an exam's question shows.
 // Table and column names must be plain identifiers of the schema's tables. Bad input raises an Exception
 // whose message names the table and row at fault; a database that was being created is then removed.
 #pragma once

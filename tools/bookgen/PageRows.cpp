@@ -96,12 +96,27 @@ void Append(QJsonObject& tables, const char* table, const QJsonObject& row) {
   tables.insert(name, rows);
 }
 
+// The placements of a block ("elementos") as rows of bloque_elemento of that block.
+void AppendPlacements(QJsonObject& bookTables, const QJsonObject& block, const QString& where) {
+  const QJsonArray placements = Entries(block, "elementos");
+  for (qsizetype j = 0; j < placements.size(); ++j) {
+    QJsonObject placement =
+        Row(placements[j].toObject(),
+            {"codigo", "elemento", "orden", "coorx", "coory", "ancho", "altura", "flags", "llamapag", "llamaele",
+             "marco"},
+            {}, {}, {}, where + QStringLiteral(".elementos[%1]").arg(j));
+    placement.insert(QStringLiteral("bloque"), block.value(u"codigo"));
+    Append(bookTables, "bloque_elemento", placement);
+  }
+}
+
 }  // namespace
 
 void ExpandPageRows(const QJsonObject& pages, QJsonObject& bookTables) {
   for (auto it = pages.begin(); it != pages.end(); ++it) {
-    if (it.key() != u"elements" && it.key() != u"frames" && it.key() != u"blocks" && it.key() != u"pages")
-      Fail(it.key(), QStringLiteral("unknown member (expected elements, frames, blocks, pages)"));
+    if (it.key() != u"elements" && it.key() != u"frames" && it.key() != u"blocks" && it.key() != u"pages" &&
+        it.key() != u"questions" && it.key() != u"exams")
+      Fail(it.key(), QStringLiteral("unknown member (expected elements, frames, blocks, pages, questions, exams)"));
   }
   const QJsonArray elements = Entries(pages, "elements");
   for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -121,15 +136,34 @@ void ExpandPageRows(const QJsonObject& pages, QJsonObject& bookTables) {
     const QJsonObject block = blocks[i].toObject();
     Append(bookTables, "bloque",
            Row(block, {"codigo", "tipo", "opciones"}, {"nombre", "descripcion"}, {}, {"elementos"}, where));
-    const QJsonArray placements = Entries(block, "elementos");
-    for (qsizetype j = 0; j < placements.size(); ++j) {
-      QJsonObject placement =
-          Row(placements[j].toObject(),
-              {"codigo", "elemento", "orden", "coorx", "coory", "ancho", "altura", "flags", "llamapag", "llamaele",
-               "marco"},
-              {}, {}, {}, where + QStringLiteral(".elementos[%1]").arg(j));
-      placement.insert(QStringLiteral("bloque"), block.value(u"codigo"));
-      Append(bookTables, "bloque_elemento", placement);
+    AppendPlacements(bookTables, block, where);
+  }
+  // A question's content is the block of the question's own code.
+  const QJsonArray questions = Entries(pages, "questions");
+  for (qsizetype i = 0; i < questions.size(); ++i) {
+    const QString where = QStringLiteral("questions[%1]").arg(i);
+    const QJsonObject question = questions[i].toObject();
+    const QJsonObject row = Row(question, {"codigo"}, {"nombre"}, {}, {"elementos"}, where);
+    Append(bookTables, "pregunta", row);
+    if (!question.contains(u"elementos")) continue;
+    Append(bookTables, "bloque",
+           QJsonObject{{QStringLiteral("codigo"), row.value(u"codigo")}, {QStringLiteral("nombre"), row.value(u"nombre")},
+                       {QStringLiteral("descripcion"), QString()}, {QStringLiteral("tipo"), 0},
+                       {QStringLiteral("opciones"), 0}});
+    AppendPlacements(bookTables, question, where);
+  }
+  const QJsonArray exams = Entries(pages, "exams");
+  for (qsizetype i = 0; i < exams.size(); ++i) {
+    const QString where = QStringLiteral("exams[%1]").arg(i);
+    const QJsonObject exam = exams[i].toObject();
+    const QJsonObject row = Row(exam, {"codigo"}, {"nombre"}, {}, {"preguntas"}, where);
+    Append(bookTables, "examen", row);
+    const QJsonArray order = Entries(exam, "preguntas");
+    for (qsizetype j = 0; j < order.size(); ++j) {
+      if (!order[j].isDouble()) Fail(where + QStringLiteral(".preguntas[%1]").arg(j), QStringLiteral("must be a question code"));
+      Append(bookTables, "pregunta_examen",
+             QJsonObject{{QStringLiteral("examen"), row.value(u"codigo")}, {QStringLiteral("pregunta"), order[j]},
+                         {QStringLiteral("orden"), static_cast<int>(j + 1)}});
     }
   }
   const QJsonArray list = Entries(pages, "pages");

@@ -444,7 +444,9 @@ std::vector<TPackageEntry> SkinEntries() {
 QByteArray PublisherConfigBytes() {
   TConfigFile config;
   for (const char* line : {"Database.UserName=SYSDBA", "Database.Password=quillfern", "Usuarios.UserName=SYSDBA",
-                           "Usuarios.Password=quillfern"})
+                           "Usuarios.Password=quillfern",
+                           // The sample book's exam is reached from the exam panel.
+                           "ShowAutoEval=1"})
     config.Add(QString::fromLatin1(line));
   TMemoryStream stream;
   config.WriteConfig(&stream);

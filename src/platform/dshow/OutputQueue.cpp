@@ -1,5 +1,8 @@
 #include "platform/dshow/OutputQueue.h"
 
+#include <cstddef>
+#include <iterator>
+
 COutputQueue::COutputQueue(IPin* inputPin, HRESULT* hr, bool automatic, bool queue, LONG batchSize,
                            bool batchExact, LONG, int, bool)
     : FPin(inputPin), FInputPin(nullptr), FQueued(queue), FBatchSize(batchSize < 1 ? 1 : batchSize),
@@ -29,11 +32,19 @@ COutputQueue::~COutputQueue() {
   SafeRelease(FPin);
 }
 
-LONG COutputQueue::QueuedSamples() const {
-  LONG n = 0;
-  for (const Item& item : FItems)
-    if (item.kind == Kind::Sample) ++n;
-  return n;
+size_t COutputQueue::ItemsDue() const {
+  if (FItems.empty()) return 0;
+  if (FSendAnyway || !FBatchExact) return FItems.size();
+  // Exact batches: a stream control pushes out the samples queued before it; the samples after the last
+  // one go in whole batches only. What goes does not hang on when the queue's thread happens to look.
+  size_t controls = 0;
+  for (size_t i = FItems.size(); i > 0; --i)
+    if (FItems[i - 1].kind != Kind::Sample) {
+      controls = i;
+      break;
+    }
+  const size_t batch = static_cast<size_t>(FBatchSize);
+  return controls + (FItems.size() - controls) / batch * batch;
 }
 
 void COutputQueue::DropQueued() {
@@ -63,7 +74,7 @@ HRESULT COutputQueue::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* 
   if (FQueued) {
     for (LONG i = 0; i < count; ++i) FItems.push_back(Item{Kind::Sample, samples[i]});
     if (processed != nullptr) *processed = count;
-    if (!FBatchExact || QueuedSamples() >= FBatchSize) {
+    if (ItemsDue() > 0) {
       lock.unlock();
       FWork.notify_all();
     }
@@ -185,17 +196,11 @@ HRESULT COutputQueue::LastResult() {
 void COutputQueue::ThreadProc() {
   std::unique_lock<std::mutex> lock(FLock);
   for (;;) {
-    FWork.wait(lock, [this] {
-      if (FTerminate) return true;
-      if (FItems.empty()) return false;
-      if (FSendAnyway || !FBatchExact) return true;
-      for (const Item& item : FItems)
-        if (item.kind != Kind::Sample) return true;
-      return QueuedSamples() >= FBatchSize;
-    });
+    FWork.wait(lock, [this] { return FTerminate || ItemsDue() > 0; });
     if (FTerminate) break;
-    std::deque<Item> items;
-    items.swap(FItems);
+    const auto due = FItems.begin() + static_cast<std::ptrdiff_t>(ItemsDue());
+    std::deque<Item> items(std::make_move_iterator(FItems.begin()), std::make_move_iterator(due));
+    FItems.erase(FItems.begin(), due);
     FSendAnyway = false;
     FBusy = true;
     lock.unlock();

@@ -17,7 +17,8 @@ class COutputQueue {
  public:
   // inputPin: the connected input pin (it must answer IMemInputPin). automatic: queue when the input pin
   // says its Receive can block, else as queue says. batchSize: samples handed over in one call;
-  // batchExact: wait for a whole batch unless SendAnyway, a NewSegment or the end of stream asks.
+  // batchExact: wait for a whole batch unless SendAnyway, a NewSegment or the end of stream asks (samples
+// after the last such control wait for a whole batch of their own).
   // listSize and priority are hints kept for the callers' settings.
   COutputQueue(IPin* inputPin, HRESULT* hr, bool automatic = true, bool queue = true, LONG batchSize = 1,
                bool batchExact = false, LONG listSize = 0, int priority = 0, bool flushingOptimisation = false);
@@ -56,7 +57,8 @@ class COutputQueue {
   // Hands the samples over now (direct mode, or the queue's thread) and releases them.
   void SendSamples(std::vector<IMediaSample*>& samples);
   void DropQueued();
-  LONG QueuedSamples() const;
+  // How many items at the front of the queue are to be delivered now (under the lock).
+  size_t ItemsDue() const;
 
   IPin* FPin;                  // with a reference
   IMemInputPin* FInputPin;     // with a reference

@@ -1403,8 +1403,12 @@ Status Graphics::DrawStringPieces(const StringPieces& pieces, const StringPiece*
     return Ok;
   }
   const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
+  qsizetype glyphCount = 0;
+  for (int i = 0; i < count; ++i) glyphCount += std::max(0, list[i].Length);
   QList<quint32> indexes;
   QList<QPointF> positions;
+  indexes.reserve(glyphCount);
+  positions.reserve(glyphCount);
   for (int i = 0; i < count; ++i) {
     const StringPiece& piece = list[i];
     if (piece.From < 0 || piece.Length < 0 || piece.From > pieces.Length() - piece.Length) return SetStatus(InvalidParameter);

@@ -15,8 +15,8 @@ namespace ibx_detail {
 Firebird::IMaster* Master();
 Firebird::IUtil* Util();
 
-// One status object for one call sequence; failures throw Firebird::FbException, which `Raise` turns into
-// EIBError.
+// The status of one call sequence (the thread's status object, cleared); failures throw
+// Firebird::FbException, which `Raise` turns into EIBError.
 class TStatus {
  public:
   TStatus();
@@ -26,6 +26,8 @@ class TStatus {
   Firebird::ThrowStatusWrapper* operator&() { return &FWrapper; }
 
  private:
+  static Firebird::IStatus* ThreadStatus();
+
   Firebird::IStatus* FRaw;
   Firebird::ThrowStatusWrapper FWrapper;
 };

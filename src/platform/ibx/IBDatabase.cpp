@@ -181,12 +181,38 @@ IUtil* Util() {
   return util;
 }
 
-TStatus::TStatus() : FRaw(Master()->getStatus()), FWrapper(FRaw) {
+namespace {
+
+// Each thread keeps one status object of the client for all its calls: a call sequence starts it clean,
+// and an error the engine reports leaves with the exception (FbException holds a copy of it).
+class TThreadStatus {
+ public:
+  ~TThreadStatus() {
+    if (FRaw) FRaw->dispose();
+  }
+  IStatus* Get() {
+    if (!FRaw) FRaw = Master()->getStatus();
+    FRaw->init();
+    return FRaw;
+  }
+
+ private:
+  IStatus* FRaw = nullptr;
+};
+
+}  // namespace
+
+TStatus::TStatus() : FRaw(ThreadStatus()), FWrapper(FRaw) {
   // Some retry loops of the engine test errno after calls that succeeded, and spin for ever when it still
   // says EINTR from an earlier wait of the program that a signal interrupted (the event loop's poll, say).
   errno = 0;
 }
-TStatus::~TStatus() { FRaw->dispose(); }
+TStatus::~TStatus() = default;
+
+IStatus* TStatus::ThreadStatus() {
+  thread_local TThreadStatus status;
+  return status.Get();
+}
 
 void Raise(const FbException& error) {
   IStatus* status = error.getStatus();

@@ -89,6 +89,7 @@ class TRecordingPin : public CBaseInputPin {
     return IsEqualGUID(mt->majortype, FMajor) ? S_OK : S_FALSE;
   }
   HRESULT Receive(IMediaSample* sample) override;
+  HRESULT ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) override;
   HRESULT EndOfStream() override;
   HRESULT BeginFlush() override;
   HRESULT EndFlush() override;
@@ -124,6 +125,27 @@ class TRecordingSink : public CBaseFilter {
     std::lock_guard<std::mutex> lock(FEventsLock);
     return FEvents;
   }
+  // The number of samples of each ReceiveMultiple call, in order.
+  void RecordBatch(LONG count) {
+    std::lock_guard<std::mutex> lock(FEventsLock);
+    FBatches.push_back(count);
+  }
+  std::vector<LONG> Batches() {
+    std::lock_guard<std::mutex> lock(FEventsLock);
+    return FBatches;
+  }
+  // While held, every sample waits in Receive before it is recorded.
+  void Hold(bool held) {
+    {
+      std::lock_guard<std::mutex> lock(FEventsLock);
+      FHeld = held;
+    }
+    FChanged.notify_all();
+  }
+  void WaitWhileHeld() {
+    std::unique_lock<std::mutex> lock(FEventsLock);
+    FChanged.wait(lock, [&] { return !FHeld; });
+  }
 
  private:
   CCritSec FLock;
@@ -131,12 +153,20 @@ class TRecordingSink : public CBaseFilter {
   std::mutex FEventsLock;
   std::condition_variable FChanged;
   std::vector<TSinkEvent> FEvents;
+  std::vector<LONG> FBatches;
+  bool FHeld = false;
 };
 
 inline TRecordingPin::TRecordingPin(TRecordingSink* filter, CCritSec* lock, GUID major)
     : CBaseInputPin(u"recording input", filter, lock, nullptr, u"In"), FSink(filter), FMajor(major) {}
 
+inline HRESULT TRecordingPin::ReceiveMultiple(IMediaSample** samples, LONG count, LONG* processed) {
+  FSink->RecordBatch(count);
+  return CBaseInputPin::ReceiveMultiple(samples, count, processed);
+}
+
 inline HRESULT TRecordingPin::Receive(IMediaSample* sample) {
+  FSink->WaitWhileHeld();
   const HRESULT hr = CBaseInputPin::Receive(sample);
   if (hr != S_OK) return hr;
   TSinkEvent event;

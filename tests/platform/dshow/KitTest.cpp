@@ -129,38 +129,46 @@ TEST(DShowKit, OutputQueueKeepsControlInPlaceAndSendsExactBatches) {
   {
     COutputQueue queue(sink->Input(), &hr, false, true, 3, true);
     ASSERT_EQ(hr, S_OK);
+    // A part batch waits for its third sample; a segment pushes it out ahead of itself.
+    queue.Receive(FilledSample(source->Output(), "a", 0));
+    queue.Receive(FilledSample(source->Output(), "b", 1));
     queue.NewSegment(10, 20, 1.5);
-    for (int i = 0; i < 2; ++i) queue.Receive(FilledSample(source->Output(), i == 0 ? "a" : "b", i));
-    // A segment waits behind the part batch and pushes it out.
     auto events = sink->WaitForEvents(3);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].kind, TSinkEvent::Segment);
-    EXPECT_EQ(events[0].rate, 1.5);
-    EXPECT_EQ(events[1].data, "a");
-    EXPECT_EQ(events[2].data, "b");
-    // Two samples wait for a third, then go together; the end of stream comes after them.
-    queue.Receive(FilledSample(source->Output(), "c", 2));
-    queue.Receive(FilledSample(source->Output(), "d", 3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(sink->Events().size(), 3u);
-    queue.Receive(FilledSample(source->Output(), "e", 4));
-    queue.EOS();
+    EXPECT_EQ(events[0].data + events[1].data, "ab");
+    EXPECT_EQ(events[2].kind, TSinkEvent::Segment);
+    EXPECT_EQ(events[2].rate, 1.5);
+    // Samples after a segment wait for a whole batch of their own, however the queue's thread looks at the
+    // queue: here it is held in a delivery while the segment and two samples queue up behind it.
+    sink->Hold(true);
+    for (const char* data : {"c", "d", "e"}) queue.Receive(FilledSample(source->Output(), data, 2));
+    queue.NewSegment(30, 40, 1.0);
+    queue.Receive(FilledSample(source->Output(), "f", 3));
+    queue.Receive(FilledSample(source->Output(), "g", 4));
+    sink->Hold(false);
     events = sink->WaitForEvents(7);
     ASSERT_EQ(events.size(), 7u);
     EXPECT_EQ(events[3].data + events[4].data + events[5].data, "cde");
-    EXPECT_EQ(events[6].kind, TSinkEvent::EndOfStream);
+    EXPECT_EQ(events[6].kind, TSinkEvent::Segment);
+    queue.Receive(FilledSample(source->Output(), "h", 5));
+    queue.EOS();
+    events = sink->WaitForEvents(11);
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events[7].data + events[8].data + events[9].data, "fgh");
+    EXPECT_EQ(events[10].kind, TSinkEvent::EndOfStream);
+    EXPECT_EQ(sink->Batches(), (std::vector<LONG>{2, 3, 3}));
 
     // A flush drops what waits and passes the flush on; afterwards samples flow again.
-    queue.Receive(FilledSample(source->Output(), "lost", 5));
+    queue.Receive(FilledSample(source->Output(), "lost", 6));
     queue.BeginFlush();
     queue.EndFlush();
-    queue.Receive(FilledSample(source->Output(), "f", 6));
+    queue.Receive(FilledSample(source->Output(), "i", 7));
     queue.SendAnyway();
-    events = sink->WaitForEvents(10);
-    ASSERT_EQ(events.size(), 10u);
-    EXPECT_EQ(events[7].kind, TSinkEvent::BeginFlush);
-    EXPECT_EQ(events[8].kind, TSinkEvent::EndFlush);
-    EXPECT_EQ(events[9].data, "f");
+    events = sink->WaitForEvents(14);
+    ASSERT_EQ(events.size(), 14u);
+    EXPECT_EQ(events[11].kind, TSinkEvent::BeginFlush);
+    EXPECT_EQ(events[12].kind, TSinkEvent::EndFlush);
+    EXPECT_EQ(events[13].data, "i");
   }
   source->Stop();
   sink->Stop();
