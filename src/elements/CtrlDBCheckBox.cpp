@@ -72,12 +72,17 @@ void TCtrlDBCheckBox::UpdateLayout(Graphics* g) {
     Graphics measure(&scratch);
     measure.MeasureString(FCaption, -1, FFont->GetFont(), PointF(0, 0), nullptr, &box);
   }
-  FTextWidth = static_cast<int>(box.Width + 0.5f);
-  FTextHeight = static_cast<int>(box.Height + 0.5f);
+  // A stored font size may be anything: the measured text is held within the pixel range.
+  const auto pixels = [](float v) {
+    const double r = double(v) + 0.5;
+    return r > 0 ? (r < double(INT32_MAX) ? int(r) : INT32_MAX) : 0;
+  };
+  FTextWidth = pixels(box.Width);
+  FTextHeight = pixels(box.Height);
   Image* picture = Picture();
   const int frameWidth = picture != nullptr ? static_cast<int>(picture->GetWidth()) / 4 : 0;
   const int pictureHeight = picture != nullptr ? static_cast<int>(picture->GetHeight()) : 0;
-  SetWidth(frameWidth + FTextWidth + 8);
+  SetWidth(ClampToInt(int64_t(frameWidth) + FTextWidth + 8));
   SetHeight(std::max(pictureHeight, FTextHeight));
   TCtrlDBTestObj::UpdateLayout(g);
 }

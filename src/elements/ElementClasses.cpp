@@ -1,3 +1,5 @@
+#include "elements/CtrlDBFlash.h"
+#include "elements/CtrlDBWebFile.h"
 #include "elements/ElementClasses.h"
 
 #include "common/CtrlFactory.h"
@@ -60,6 +62,8 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBPuzzleB"), &Make<TCtrlDBPuzzleB>);
   RegisterControlClass(QStringLiteral("TCtrlDBMemo"), &Make<TCtrlDBMemo>);
   RegisterControlClass(QStringLiteral("TCtrlDBGeoPlane"), &Make<TCtrlDBGeoPlane>);
+  RegisterControlClass(QStringLiteral("TCtrlDBWebFile"), &Make<TCtrlDBWebFile>);
+  RegisterControlClass(QStringLiteral("TCtrlDBFlash"), &Make<TCtrlDBFlash>);
   // The table element reads its rows and cells by class name.
   RegisterTableClasses();
 }

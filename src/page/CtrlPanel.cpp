@@ -32,7 +32,9 @@ void DrawCaptionBox(Graphics* g, const QString& text, int horzAlign, const TFont
   const int64_t width = int64_t(rect.Right) - rect.Left;
   RectF measured;
   g->MeasureString(text, int(length), f.get(), RectF(0, 0, float(std::max<int64_t>(width, 1)), 0), &format, &measured);
-  PlaceTextVertically(rect, int(measured.Height), vertAlign);
+  // A stored font size may be anything: the measured height is held within the pixel range.
+  const double height = measured.Height;
+  PlaceTextVertically(rect, height > 0 ? (height < double(INT32_MAX) ? int(height) : INT32_MAX) : 0, vertAlign);
   // Text drawn this way is opaque in the font's colour and clipped to its box.
   SolidBrush brush(GColor(ColorToArgb(font.Color, 255)));
   g->DrawString(text, int(length), f.get(),

@@ -122,6 +122,15 @@ TEST_F(DamagedElementTest, SumsNearTheLimitsEndAtTheLimits) {
   EXPECT_EQ(block->Width(), INT_MAX);
   EXPECT_EQ(block->Height(), INT_MAX);
 
+  // A caption in a font of the largest stored size measures more than the range holds.
+  std::unique_ptr<TCtrlObject> box =
+      Make(QStringLiteral("TCtrlDBCheckBox"),
+           QStringLiteral("Caption=Hola\r\n[TTextFont]\r\nFace=Arial\r\nSize=2147483647\r\n[End]\r\n"));
+  ASSERT_NE(box, nullptr);
+  box->UpdateLayout(&canvas.Graphics);
+  EXPECT_GT(box->Width(), 0);
+  EXPECT_EQ(box->Height(), INT_MAX);
+
   auto* shape = dynamic_cast<TCtrlDBShape*>(
       Make(QStringLiteral("TCtrlDBShape"), QStringLiteral("ShapeType=6\r\nBrdSize=2147483647\r\n")).release());
   ASSERT_NE(shape, nullptr);

@@ -97,6 +97,34 @@ TEST_F(DamagedPageTest, PanelAndLabelBordersNearTheLimitStayInTheRange) {
   }
 }
 
+// A panel's caption in a font of any stored size: the height the caption measured overflowed where it is
+// placed in its box (a float-to-int overflow, which the clang build's sanitizer reports). The text stays
+// clipped to the box; a font merely too large for it still shows what fits.
+TEST_F(DamagedPageTest, PanelCaptionsInFontsOfAnySizeStayInTheirBox) {
+  for (const char* size : {"2147483647", "-2147483648", "40"}) {
+    TCtrlPanel panel;
+    ctrltest::ReadBlockText(&panel, QStringLiteral("[TCtrlPanel]\r\nBrdSize=0\r\nCaption=Hola\r\nVertAlign=1\r\n"
+                                                   "[TFontObject]\r\nFontName=Arial\r\nSize=") +
+                                        QLatin1String(size) + QStringLiteral("\r\n[End]\r\n[End]\r\n"));
+    panel.SetLeft(10);
+    panel.SetTop(10);
+    panel.SetWidth(20);
+    panel.SetHeight(20);
+    ctrltest::Canvas canvas(40, 40);
+    panel.PaintControl(&canvas.Graphics, 0, 0, clLayerMiddle);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (canvas.At(x, y) != 0xFFFFFFFFu) {
+          ++(x >= 10 && x < 30 && y >= 10 && y < 30 ? inside : outside);
+        }
+    EXPECT_EQ(outside, 0) << size;
+    if (QLatin1String(size) == QLatin1String("40")) {
+      EXPECT_GT(inside, 0);
+    }
+  }
+}
+
 // Placements near the integer limits, as a damaged block row or reader item gives them: the control's anchor
 // points, its rectangles and its raised border stay within the range, and painting a huge border draws only
 // the rings that can be seen.

@@ -66,28 +66,6 @@ bool WriteWorksheet(const QString& path) {
   return p.end();
 }
 
-// A mono 16-bit PCM WAVE file of the samples.
-bool WriteWave(const QString& path, const std::vector<int16_t>& samples, int rate) {
-  const auto frames = static_cast<uint32_t>(samples.size());
-  QByteArray out("RIFF");
-  const auto put32 = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-  const auto put16 = [&out](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
-  put32(36 + frames * 2);
-  out.append("WAVEfmt ");
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(rate);
-  put32(rate * 2);
-  put16(2);
-  put16(16);
-  out.append("data");
-  put32(frames * 2);
-  out.append(reinterpret_cast<const char*>(samples.data()), frames * 2);
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
-}
-
 // The sound of rain of page "Precipitación y escorrentía" (element 1078, the data folder's own
 // lluvia.wav, where a sound element's outside file is read): four seconds of soft noise, the patter, with louder drops now and then; mono,
 // 22050 Hz, 16 bits. The noise comes from a fixed sequence, so every build writes the same bytes.
@@ -110,7 +88,9 @@ bool WriteRain(const QString& path) {
     const double value = (low * 0.35 + next() * drop * 0.5) * fade;
     samples[i] = static_cast<int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 20000.0));
   }
-  return WriteWave(path, samples, kRate);
+  const QByteArray out = MonoWave(samples, kRate);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
 // The clock's alarm (Alarm.wav in the program's folder): three strokes of a bell, each a 880 Hz tone with
@@ -127,7 +107,9 @@ bool WriteAlarm(const QString& path) {
     const double attack = std::min(1.0, t / 0.004);
     samples[i] = static_cast<int16_t>(std::lround(ring * attack * std::exp(-t * 9.0) * 22000.0));
   }
-  return WriteWave(path, samples, kRate);
+  const QByteArray out = MonoWave(samples, kRate);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
 }  // namespace

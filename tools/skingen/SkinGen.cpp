@@ -448,6 +448,8 @@ QByteArray PublisherConfigBytes() {
                            // The sample book's exam is reached from the exam panel.
                            "ShowAutoEval=1"})
     config.Add(QString::fromLatin1(line));
+  // The insert bar offers printing the book's pages.
+  config.WriteBool(QStringLiteral("PrintPages"), true);
   TMemoryStream stream;
   config.WriteConfig(&stream);
   return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
