@@ -1,3 +1,6 @@
+#include "elements/CtrlDBFlash.h"
+#include "elements/CtrlDBQuestFlash.h"
+#include "elements/CtrlDBWebFile.h"
 #include "elements/ElementClasses.h"
 
 #include "common/CtrlFactory.h"
@@ -60,6 +63,9 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBPuzzleB"), &Make<TCtrlDBPuzzleB>);
   RegisterControlClass(QStringLiteral("TCtrlDBMemo"), &Make<TCtrlDBMemo>);
   RegisterControlClass(QStringLiteral("TCtrlDBGeoPlane"), &Make<TCtrlDBGeoPlane>);
+  RegisterControlClass(QStringLiteral("TCtrlDBWebFile"), &Make<TCtrlDBWebFile>);
+  RegisterControlClass(QStringLiteral("TCtrlDBFlash"), &Make<TCtrlDBFlash>);
+  RegisterControlClass(QStringLiteral("TCtrlDBQuestFlash"), &Make<TCtrlDBQuestFlash>);
   // The table element reads its rows and cells by class name.
   RegisterTableClasses();
 }

@@ -1,5 +1,6 @@
 #include "shell/FormBookPrint.h"
 
+#include "common/TextFont.h"
 #include "common/Utils.h"
 #include "page/CtrlCommon.h"
 #include "page/BasicNodeData.h"
@@ -323,6 +324,10 @@ void TFormBookPrinting::PrintPages() {
     Cancelled = true;
   };
   if (!Pages.empty()) {
+    // The book's private fonts are shared by every device; they are loaded for the run when the skin has
+    // not loaded them, and dropped again after it.
+    const bool loadFonts = PrivateFonts() == nullptr;
+    if (loadFonts) LoadPrivateFonts();
     std::unique_ptr<TStringList> fonts = CreateTempFontList();
     std::unique_ptr<TLstContent> view;
     try {
@@ -374,6 +379,7 @@ void TFormBookPrinting::PrintPages() {
     if (view) view->AbortPrint();  // nothing when the job was ended above
     view.reset();
     FreeTempFontList(std::move(fonts));
+    if (loadFonts) FreePrivateFonts();
   } else {
     Cancelled = true;
   }

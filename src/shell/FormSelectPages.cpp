@@ -41,7 +41,8 @@ void MirrorControls(TWinControl* parent) {
   const int width = parent->ClientWidth();
   for (TWinControl* c : parent->Controls()) {
     c->SetBounds(width - c->Left() - c->Width(), c->Top(), c->Width(), c->Height());
-    MirrorControls(c);
+    // Into the forms' own boxes only: a page view or a tree places what it holds itself.
+    if (dynamic_cast<TGroupBox*>(c) != nullptr) MirrorControls(c);
   }
 }
 

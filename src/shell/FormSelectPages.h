@@ -28,8 +28,8 @@ class TWndIndexer;
 
 constexpr uint32_t kSelectionFileMagic = 0xA1B2C3D4u;
 
-// Flips the controls inside the parent (and inside theirs) left for right, for a form that reads right to
-// left. Run after the controls were placed.
+// Flips the controls inside the parent (and inside its group boxes) left for right, for a form that reads
+// right to left. Run after the controls were placed.
 void MirrorControls(TWinControl* parent);
 
 class TFormSelectBasePages : public TForm {

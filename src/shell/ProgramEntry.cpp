@@ -1,4 +1,5 @@
 #include "shell/ProgramEntry.h"
+#include "shell/WebDelivery.h"
 
 #include "common/ConfigFile.h"
 #include "common/Utils.h"
@@ -110,6 +111,7 @@ void RegisterViewerUnits() {
   RegisterSelectPageCommand();
   RegisterAudioElementOpener();
   RegisterExamCommands();
+  RegisterWebDelivery();
 }
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include "common/ListObject.h"
 #include "common/TextFont.h"
+#include "elements/CtrlDBFlash.h"
+#include "elements/CtrlDBVisor.h"
+#include "elements/CtrlDBWebFile.h"
 #include "elements/CtrlDBAudio.h"
 #include "elements/CtrlDBBlock.h"
 #include "elements/CtrlDBButton.h"
@@ -92,11 +95,6 @@ class TBinder {
 template <class T>
 TBinder<T> Add(TfsScript& script, const char16_t* name, const char16_t* ancestor) {
   return TBinder<T>(script.AddClass(QString::fromUtf16(name), QString::fromUtf16(ancestor), &Is<T>));
-}
-
-// A class of the design that the program does not build yet: a name to use as a type.
-void AddName(TfsScript& script, const char16_t* name, const char16_t* ancestor) {
-  script.AddClass(QString::fromUtf16(name), QString::fromUtf16(ancestor), nullptr);
 }
 
 // The three states of a label's colours and transparency, as "...Normal", "...Over", "...Pressed".
@@ -191,7 +189,8 @@ void AddScriptClasses(TfsScript& script) {
   Add<TCtrlDBLinkObj>(script, u"TCtrlDBLinkObj", u"TCtrlDBField");
   Add<TCtrlDBLinkDyn>(script, u"TCtrlDBLinkDyn", u"TCtrlDBLinkObj");
   Add<TCtrlDBLink>(script, u"TCtrlDBLink", u"TCtrlDBLinkDyn");
-  AddName(script, u"TCtrlDBVisor", u"TCtrlDBField");
+  Add<TCtrlDBVisor>(script, u"TCtrlDBVisor", u"TCtrlDBField")
+      .Prop(u"ShowMaxButton", u"Boolean", &TCtrlDBVisor::GetShowMaxButton, &TCtrlDBVisor::SetShowMaxButton);
 
   Add<TCtrlDBMetafile>(script, u"TCtrlDBMetafile", u"TCtrlDBLinkObj")
       .Prop(u"Stretch", u"Boolean", &TCtrlDBMetafile::GetStretch, &TCtrlDBMetafile::SetStretch)
@@ -237,7 +236,11 @@ void AddScriptClasses(TfsScript& script) {
       .Prop(u"Proportional", u"Boolean", &TCtrlDBImage::GetProportional, &TCtrlDBImage::SetProportional)
       .Prop(u"CanModify", u"Boolean", &TCtrlDBImage::GetCanModify, &TCtrlDBImage::SetCanModify);
 
-  AddName(script, u"TCtrlDBFlash", u"TCtrlDBVisor");
+  Add<TCtrlDBFlash>(script, u"TCtrlDBFlash", u"TCtrlDBVisor")
+      .Prop(u"Stretch", u"Boolean", &TCtrlDBFlash::GetStretch, &TCtrlDBFlash::SetStretch)
+      .Prop(u"Proportional", u"Boolean", &TCtrlDBFlash::GetProportional, &TCtrlDBFlash::SetProportional)
+      .Prop(u"NoScale", u"Boolean", &TCtrlDBFlash::GetNoScale, &TCtrlDBFlash::SetNoScale)
+      .Prop(u"Transparent", u"Boolean", &TCtrlDBFlash::GetTransparent, &TCtrlDBFlash::SetTransparent);
   // Playing, Paused and Maximized are switches: writing starts, stops, pauses or maximises; they read false.
   Add<TCtrlDBMovie>(script, u"TCtrlDBMovie", u"TCtrlDBField")
       .Prop(u"HidePanels", u"Boolean", &TCtrlDBMovie::GetHidePanels, &TCtrlDBMovie::SetHidePanels)
@@ -254,7 +257,8 @@ void AddScriptClasses(TfsScript& script) {
       .Prop(u"MaxCount", u"Integer", &TCtrlDBAudio::GetMaxCount, &TCtrlDBAudio::SetMaxCount)
       .Prop(u"Playing", u"Boolean", &TCtrlDBAudio::GetPlaying, &TCtrlDBAudio::SetPlaying)
       .Prop(u"Paused", u"Boolean", &TCtrlDBAudio::GetPaused, &TCtrlDBAudio::SetPaused);
-  AddName(script, u"TCtrlDBWebFile", u"TCtrlDBVisor");
+  Add<TCtrlDBWebFile>(script, u"TCtrlDBWebFile", u"TCtrlDBVisor")
+      .ReadOnly(u"LocalFile", u"Boolean", &TCtrlDBWebFile::LocalFile);
 
   Add<TCtrlDBPanel>(script, u"TCtrlDBPanel", u"TCtrlDBLinkObj")
       .ReadOnly(u"Panel", u"TCtrlMarco", [](TCtrlDBPanel& p) -> const TObject* { return p.Panel(); });

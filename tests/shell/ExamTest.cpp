@@ -19,6 +19,7 @@
 #include "page/CtrlCommon.h"
 #include "page/CtrlPanel.h"
 #include "page/CtrlStyles.h"
+#include "page/ListIndex.h"
 #include "page/Pregunta.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/rtl/SysUtils.h"
@@ -29,6 +30,7 @@
 #include "shell/WndContent.h"
 #include "shell/WndIdxPregunta.h"
 #include "shell/WndPanel.h"
+#include "shell/WndToolPopups.h"
 
 #include <gtest/gtest.h>
 
@@ -360,7 +362,8 @@ TEST_F(ExamTest, TakingTheExamMovesBetweenQuestionsAndKeepsTheAnswers) {
   EXPECT_EQ(Shown(), 4);
   Send(119);
   EXPECT_EQ(Shown(), 4);
-  // A click in the list: the first question's row.
+  // The list's choice of the first question's row (what a click on it does; the panel's clicks are the
+  // indexer's own tests).
   TWndIdxPregunta* list = exam->QuestionList();
   list->RowSelected(list->Row(1));
   EXPECT_EQ(Shown(), 1);
@@ -383,6 +386,15 @@ TEST_F(ExamTest, TakingTheExamMovesBetweenQuestionsAndKeepsTheAnswers) {
   Send(128);
   EXPECT_TRUE(list->Visible());
   EXPECT_EQ(exam->Content()->Left(), list->Width());
+  // The sound button opens the sound bar, unfolding from it.
+  TCtrlButton* sound = exam->Button(105);
+  exam->DispatchCommand(new TActionBase(exam, 105, reinterpret_cast<intptr_t>(sound), 0));
+  TWndToolSound* bar = nullptr;
+  for (int i = 0; exam->Windows() != nullptr && i < exam->Windows()->Count(); ++i)
+    if (auto* b = dynamic_cast<TWndToolSound*>(exam->Windows()->GetItem(i))) bar = b;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Opener(), exam->ToolColumn());
+  EXPECT_EQ(bar->Anchor(), sound);
   // 103 goes back to the first question; codes of no handler end here.
   Send(103);
   EXPECT_EQ(Shown(), 1);

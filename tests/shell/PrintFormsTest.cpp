@@ -622,4 +622,28 @@ TEST_F(DictionaryPrintTest, TheLongDefinitionsLastLineReadsOnTheSecondSheetOfAPd
   EXPECT_TRUE(second.contains(QStringLiteral("Finalmente"))) << second.toStdString();
 }
 
+// ---- Right to left ----
+
+TEST_F(PrintFormsTest, FormsThatReadRightToLeftMirrorTheirControls) {
+  struct TRightToLeft : TApplicationHost {
+    bool RightToLeftReading() override { return true; }
+  } rightToLeft;
+  TApplicationHost& previous = ApplicationHost();
+  SetApplicationHost(&rightToLeft);
+  {
+    TFormBookPrint form(nullptr);
+    EXPECT_EQ(form.VirtualTree->Left() + form.VirtualTree->Width(), form.ClientWidth());
+    EXPECT_LT(form.BtnPrint->Left(), form.VirtualTree->Left());
+    EXPECT_GT(form.BtnPrint->Left(), form.BtnExit->Left());
+    EXPECT_GT(form.EditPageNum->Left(), form.UpDnPageNum->Left());
+    TFormPrintDictionary dictionary(nullptr);
+    EXPECT_EQ(dictionary.TreeView->Left() + dictionary.TreeView->Width(), dictionary.ClientWidth());
+    EXPECT_LT(dictionary.BtnExit->Left(), dictionary.BtnPrint->Left());
+  }
+  SetApplicationHost(&previous);
+  TFormBookPrint form(nullptr);
+  EXPECT_EQ(form.VirtualTree->Left(), 0);
+  EXPECT_LT(form.BtnPrint->Left(), form.BtnExit->Left());
+}
+
 }  // namespace

@@ -18,6 +18,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/script/Script.h"
 #include "platform/win32/Gdi.h"
+#include "elements/CtrlDBAudio.h"
+#include "elements/CtrlDBMovie.h"
 #include "shell/ElementOpeners.h"
 #include "shell/WndLibro.h"
 
@@ -71,6 +73,13 @@ QByteArray Pages() {
                     QStringLiteral("var L: TCtrlDBLabel;\nbegin\n  L := TCtrlDBLabel(FindCtrl('titulo'));\n"
                                    "  NextPage;\n  L.Text := 'tarde';\nend.")),
       ScriptElement(915, QStringLiteral("remitente"), 1, QStringLiteral("Sender.Hint = \"desde el script\";")),
+      ScriptElement(916, QStringLiteral("medios"), 0,
+                    QStringLiteral("var A: TCtrlDBAudio; M: TCtrlDBMovie;\nbegin\n"
+                                   "  A := TCtrlDBAudio(FindCtrl('sonido'));\n"
+                                   "  A.LoopPlay := True;\n  A.MaxCount := 5;\n  A.NotPause := not A.Playing;\n"
+                                   "  M := TCtrlDBMovie(FindCtrl('pelicula'));\n"
+                                   "  M.HidePanels := True;\n  M.LoopPlay := A.LoopPlay and not A.Paused;\n"
+                                   "  M.AutoPlay := A.MaxCount = 5;\n  M.FullScreen := M.Maximized or M.Playing;\nend.")),
       QJsonObject{{QStringLiteral("codigo"), 920},
                   {QStringLiteral("tipo_elem"), 11},
                   {QStringLiteral("nombre"), QStringLiteral("titulo")},
@@ -83,6 +92,8 @@ QByteArray Pages() {
       QJsonObject{{QStringLiteral("codigo"), 921},
                   {QStringLiteral("tipo_elem"), 11},
                   {QStringLiteral("nombre"), QStringLiteral("otra")}},
+      QJsonObject{{QStringLiteral("codigo"), 922}, {QStringLiteral("tipo_elem"), 21}, {QStringLiteral("nombre"), QStringLiteral("sonido")}},
+      QJsonObject{{QStringLiteral("codigo"), 923}, {QStringLiteral("tipo_elem"), 2}, {QStringLiteral("nombre"), QStringLiteral("pelicula")}},
   };
   const auto place = [](int code, int element, int x) {
     return QJsonObject{{QStringLiteral("codigo"), code}, {QStringLiteral("elemento"), element}, {QStringLiteral("orden"), 1},
@@ -92,7 +103,7 @@ QByteArray Pages() {
   const QJsonObject pages{
       {QStringLiteral("elements"), elements},
       {QStringLiteral("blocks"),
-       QJsonArray{QJsonObject{{QStringLiteral("codigo"), 71}, {QStringLiteral("elementos"), QJsonArray{place(1, 920, 40)}}},
+       QJsonArray{QJsonObject{{QStringLiteral("codigo"), 71}, {QStringLiteral("elementos"), QJsonArray{place(1, 920, 40), place(3, 922, 500), place(4, 923, 500)}}},
                   QJsonObject{{QStringLiteral("codigo"), 72}, {QStringLiteral("elementos"), QJsonArray{place(2, 921, 40)}}}}},
       {QStringLiteral("pages"),
        QJsonArray{QJsonObject{{QStringLiteral("codigo"), 1}, {QStringLiteral("bloque"), 71}, {QStringLiteral("orden"), 1}},
@@ -319,6 +330,23 @@ TEST_F(ScriptPageTest, AnElementOfAPageThatWentIsAnErrorNotAUseAfterFree) {
   ASSERT_EQ(gBoxes.size(), 1u);
   EXPECT_EQ(gBoxes[0].text, QStringLiteral("The object no longer exists on the line 5:3"));
   EXPECT_EQ(view.GetPagina()->GetCode(), 2);
+}
+
+// A script sets the switches of a sound and a film, reading theirs: the play switches read false.
+TEST_F(ScriptPageTest, AScriptSetsTheSwitchesOfASoundAndAFilm) {
+  auto* audio = dynamic_cast<TCtrlDBAudio*>(view.GetPagina()->FindByName(QStringLiteral("sonido")));
+  auto* movie = dynamic_cast<TCtrlDBMovie*>(view.GetPagina()->FindByName(QStringLiteral("pelicula")));
+  ASSERT_TRUE(audio && movie);
+  manager.RunElementScript(916, nullptr);
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text.toStdString();
+  EXPECT_TRUE(audio->GetLoopPlay());
+  EXPECT_EQ(audio->GetMaxCount(), 5);
+  EXPECT_TRUE(audio->GetNotPause());
+  EXPECT_FALSE(audio->GetAutoPlay());
+  EXPECT_TRUE(movie->GetHidePanels());
+  EXPECT_TRUE(movie->GetLoopPlay());
+  EXPECT_TRUE(movie->GetAutoPlay());
+  EXPECT_FALSE(movie->GetFullScreen());
 }
 
 // ---- The book window's side ----

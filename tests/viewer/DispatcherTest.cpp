@@ -11,7 +11,12 @@
 #include "page/LstContent.h"
 #include "platform/shell/Shell.h"
 #include "platform/vcl/Forms.h"
+#include "page/BasicNodeData.h"
+#include "page/ListIndex.h"
 #include "shell/BookSettings.h"
+#include "shell/FormBookPrint.h"
+#include "shell/FormPrintDictionary.h"
+#include "shell/FormSelectPages.h"
 #include "shell/History.h"
 #include "shell/ProgramEntry.h"
 #include "shell/WndContent.h"
@@ -27,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QVariant>
 
 #include <cmath>
@@ -340,6 +346,81 @@ TEST_F(DispatcherTest, UnknownAndUnwiredCodesEndFreedAndTheExamPluginAnswers) {
   });
   EXPECT_EQ(script.Run(), 0);
   EXPECT_EQ(deleted, 7);
+}
+
+// The form of the class among the main form's components while it runs modally, or null.
+template <class TFormClass>
+TFormClass* OpenForm() {
+  TCustomForm* main = Application()->MainForm();
+  for (int i = 0; main != nullptr && i < main->ComponentCount(); ++i)
+    if (auto* form = dynamic_cast<TFormClass*>(main->Component(i))) return form;
+  return nullptr;
+}
+
+TEST_F(DispatcherTest, ThePrintCommandOpensThePagePrintingOrTheDictionaryForm) {
+  const TBookSettings saved = BookSettings();
+  bool pageForm = false, pageChecked = false, dictionaryForm = false;
+  QString footer;
+  TViewerScript script;
+  script.Then(&Started).Do([&] {
+    // The page printing form over the book, the page shown checked, the footer lines of the settings; OK
+    // writes them back.
+    BookSettings().ImprDescrip1 = QStringLiteral("Colegio");
+    QTimer::singleShot(0, [&] {
+      TFormBookPrint* form = OpenForm<TFormBookPrint>();
+      pageForm = form != nullptr && form->Modal();
+      if (form == nullptr) return;
+      for (PVirtualNode n = form->Tree()->GetFirstChecked(); n != nullptr; n = form->Tree()->GetNextChecked(n))
+        if (const TBasicNodeData* d = form->GetNodeData(n); d->NodeType == ntPage && d->Code == 101) pageChecked = true;
+      footer = form->GetFooter1();
+      form->SetFooter1(QStringLiteral("Colegio nuevo"));
+      form->SetModalResult(mrOk);
+    });
+    Send(cmdPrintPages);
+    // With the dictionary panel shown: the dictionary's form.
+    Send(cmdDictionaryPanel);
+    QTimer::singleShot(0, [&] {
+      TFormPrintDictionary* form = OpenForm<TFormPrintDictionary>();
+      dictionaryForm = form != nullptr && form->Modal() && form->TreeView->GetFirst() != nullptr;
+      if (form != nullptr) form->SetModalResult(mrCancel);
+    });
+    Send(cmdPrintPages);
+    CloseViewer();
+  });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(pageForm);
+  EXPECT_TRUE(pageChecked);
+  EXPECT_EQ(footer, QStringLiteral("Colegio"));
+  EXPECT_EQ(BookSettings().ImprDescrip1, QStringLiteral("Colegio nuevo"));
+  EXPECT_TRUE(dictionaryForm);
+  BookSettings() = saved;
+}
+
+TEST_F(DispatcherTest, WithSelectContentTheReaderChoosesTheContentsRowsAtTheStart) {
+  home.Set(QStringLiteral("SelectContent"), QStringLiteral("1"));
+  bool shown = false;
+  std::vector<int> pages;
+  TViewerScript script;
+  script.Then([] { return OpenForm<TFormSelectContent>() != nullptr; }).Do([&] {
+    // The form runs modally over the main form while the book window starts: only one page stays checked.
+    TFormSelectContent* form = OpenForm<TFormSelectContent>();
+    shown = form->Modal() && form->ContentsPanel != nullptr;
+    TVirtualStringTree* tree = form->Tree();
+    form->CmdUncheckAllClick();
+    for (PVirtualNode n = tree->GetFirst(); n != nullptr; n = tree->GetNext(n))
+      if (const TBasicNodeData* d = form->GetNodeData(n); d->NodeType == ntPage && d->Code == 101)
+        tree->SetCheckState(n, TCheckState::csCheckedNormal);
+    form->Close();
+  }).Then([] { return Book() != nullptr && Book()->ContentsPanel() != nullptr && OpenForm<TFormSelectContent>() == nullptr; })
+    .Do([&] {
+      TWndIndexer* panel = Book()->ContentsPanel();
+      for (int i = 0; i < panel->Rows()->Count(); ++i)
+        if (panel->Row(i)->Value != 0) pages.push_back(panel->Row(i)->Value);
+      CloseViewer();
+    });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(pages, std::vector<int>{101});
 }
 
 }  // namespace

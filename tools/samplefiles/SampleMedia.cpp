@@ -288,6 +288,10 @@ QByteArray DropSoundWave() {
       samples[size_t(start + i)] = static_cast<int16_t>(std::clamp(mixed, -32767, 32767));
     }
   }
+  return MonoWave(samples, rate);
+}
+
+QByteArray MonoWave(const std::vector<int16_t>& samples, int rate) {
   QByteArray wave;
   const auto u32 = [&](uint32_t v) {
     char b[4];
@@ -299,15 +303,15 @@ QByteArray DropSoundWave() {
     qToLittleEndian(v, b);
     wave.append(b, 2);
   };
-  const uint32_t bytes = count * 2;
+  const auto bytes = static_cast<uint32_t>(samples.size() * 2);
   wave.append("RIFF", 4);
   u32(36 + bytes);
   wave.append("WAVEfmt ", 8);
   u32(16);
   u16(1);  // PCM
   u16(1);  // mono
-  u32(rate);
-  u32(rate * 2);
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate) * 2);
   u16(2);
   u16(16);
   wave.append("data", 4);

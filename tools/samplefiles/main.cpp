@@ -86,21 +86,7 @@ bool WriteRain(const QString& path) {
     const double value = (low * 0.35 + next() * drop * 0.5) * fade;
     samples[i] = static_cast<int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 20000.0));
   }
-  QByteArray out("RIFF");
-  const auto put32 = [&out](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-  const auto put16 = [&out](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
-  put32(36 + kFrames * 2);
-  out.append("WAVEfmt ");
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(kRate);
-  put32(kRate * 2);
-  put16(2);
-  put16(16);
-  out.append("data");
-  put32(kFrames * 2);
-  out.append(reinterpret_cast<const char*>(samples.data()), kFrames * 2);
+  const QByteArray out = MonoWave(samples, kRate);
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }

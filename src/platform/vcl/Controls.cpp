@@ -365,6 +365,8 @@ void TWinControl::WndProc(TMessage& m) {
       if (key != 0) {
         m.WParam = key;
         DefaultHandler(m);
+      } else {
+        m.Result = 1;  // taken: a control hosted in a child window does not see it
       }
       return;
     }

@@ -154,8 +154,9 @@ void DropMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // Dispatches a message taken from the event loop: the pre-dispatch hook first, then the window procedure,
-// behind the exception guard. Returns false when the hook handled the message.
-bool DispatchQueued(MSG& m) {
+// behind the exception guard. Returns false when the hook handled the message; answer receives the window
+// procedure's result when asked for.
+bool DispatchQueued(MSG& m, LRESULT* answer = nullptr) {
   ++gDispatchDepth;
   bool dispatched = true;
   try {
@@ -165,7 +166,8 @@ bool DispatchQueued(MSG& m) {
     } else if (m.message == WM_TIMER && m.lParam != 0) {
       reinterpret_cast<TIMERPROC>(m.lParam)(m.hwnd, WM_TIMER, m.wParam, GetTickCount());
     } else if (WindowData* d = Data(m.hwnd)) {
-      CallWindowProcW(d->proc, m.hwnd, m.message, m.wParam, m.lParam);
+      const LRESULT result = CallWindowProcW(d->proc, m.hwnd, m.message, m.wParam, m.lParam);
+      if (answer != nullptr) *answer = result;
     }
   } catch (...) {
     ReportException(std::current_exception());
@@ -619,8 +621,10 @@ class HostedInputFilter : public QObject {
         const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
         const LPARAM l = 1 | (key->isAutoRepeat() ? (1 << 30) : 0) | (alt ? (1 << 29) : 0);
         MSG m{FHwnd, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, l, 0, {}};
-        const bool dispatched = DispatchQueued(m);
-        return !dispatched || Data(FHwnd) == nullptr;
+        LRESULT answer = 0;
+        const bool dispatched = DispatchQueued(m, &answer);
+        // A non-zero answer of the window procedure means the key was taken there.
+        return !dispatched || Data(FHwnd) == nullptr || answer != 0;
       }
       default: return false;
     }

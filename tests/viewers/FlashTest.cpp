@@ -1,0 +1,333 @@
+#include "common/ListObject.h"
+#include "elements/CtrlDBFlash.h"
+#include "elements/CtrlDBQuestFlash.h"
+#include "page/ContentAddress.h"
+#include "page/CtrlCommon.h"
+#include "page/PageSettings.h"
+#include "platform/activex/FlashPlayer.h"
+#include "page/MainStyleList.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "shell/FormVisorFiles.h"
+#include "platform/vcl/Forms.h"
+#include "platform/win32/Window.h"
+#include "platform/win32/WindowQt.h"
+
+#include "MessageBoxSupport.h"
+#include "PageTestSupport.h"
+
+#include "common/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <QWidget>
+
+namespace {
+
+// A player that answers the viewer's calls with a set reply and records them.
+class TStandInPlayer : public TFlashPlayer {
+ public:
+  using TFlashPlayer::TFlashPlayer;
+  QString CallFunction(const QString& request) override {
+    Requests.push_back(request);
+    return Answer;
+  }
+  QString Answer;
+  std::vector<QString> Requests;
+};
+
+struct TTestFlash : TCtrlDBFlash {
+  void SetPath(const QString& path) { FPath = path; }
+};
+
+class FlashTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitControlResources();
+    testsupport::gBoxes.clear();
+    SetMessageBoxProc(&testsupport::RecordBox);
+    SetFlashPlayerFactory([this](TComponent* owner) {
+      auto player = std::make_unique<TStandInPlayer>(owner);
+      last = player.get();
+      return player;
+    });
+    host = std::make_unique<TForm>(nullptr);
+    host->SetBounds(0, 0, 400, 300);
+    host->Show();
+    flash.SetOwnerWindow(&window);
+    PageSettings().DecodeFiles = 2;
+  }
+  void TearDown() override {
+    flash.Detach();
+    flash.SetOwnerWindow(nullptr);
+    SetFlashPlayerFactory(nullptr);
+    SetVisorViewerOpener(nullptr);
+    SetMessageBoxProc(nullptr);
+    host.reset();
+    FlushDestroyedWindows();
+    PageSettings().DecodeFiles = 0;
+  }
+  void Attach(const QString& path) {
+    flash.SetElementCode(40);
+    flash.SetPath(path);
+    ASSERT_TRUE(flash.Attach(host.get(), host.get()));
+    ASSERT_NE(last, nullptr);
+  }
+
+  testpage::TRecordingWindow window;
+  std::unique_ptr<TForm> host;
+  TTestFlash flash;
+  TStandInPlayer* last = nullptr;
+};
+
+TEST_F(FlashTest, MovieCommandsBecomeWindowCommands) {
+  struct TCase {
+    const char16_t* command;
+    const char16_t* argument;
+    int blq, ele;
+    int code;  // 0: nothing posted
+    intptr_t parameter;
+    const char16_t* text;  // the command text for a text parameter
+  };
+  const TCase cases[] = {
+      {u"elemento", u"1234", 0, 0, 115, -1234, nullptr},
+      {u"elemento", u"intro", 0, 0, 118, 0, u"intro"},
+      {u"elemento", u"", 0, 0, 118, 0, u""},
+      {u"pagina", u"12", 0, 0, 111, 12, nullptr},
+      {u"bloque", u"12a", 0, 0, 117, 0, u"12a"},
+      {u"ejecutar", u"", 7, 9, 111, 7, nullptr},
+      {u"ejecutar", u"", 0, 9, 115, 9, nullptr},
+      {u"ejecutar", u"", 0, 0, 0, 0, nullptr},
+      {u"sig_pagina", u"", 0, 0, 119, 0, nullptr},
+      {u"ant_pagina", u"", 0, 0, 120, 0, nullptr},
+      {u"Pagina", u"12", 0, 0, 0, 0, nullptr},  // letter case counts
+      {u"otra", u"1", 0, 0, 0, 0, nullptr},
+  };
+  for (const TCase& c : cases) {
+    window.Commands.clear();
+    flash.SetLlamaBlq(c.blq);
+    flash.SetLlamaEle(c.ele);
+    const bool posted = flash.BookCommand(QString::fromUtf16(c.command), QString::fromUtf16(c.argument));
+    const std::string label = QString::fromUtf16(c.command).toStdString() + " " + QString::fromUtf16(c.argument).toStdString();
+    EXPECT_EQ(posted, c.code != 0) << label;
+    if (c.code == 0) {
+      EXPECT_TRUE(window.Commands.empty()) << label;
+      continue;
+    }
+    ASSERT_EQ(window.Commands.size(), 1u) << label;
+    EXPECT_EQ(window.Commands[0].Code, c.code) << label;
+    EXPECT_TRUE(window.Commands[0].Posted);
+    if (c.text != nullptr) {
+      EXPECT_EQ(*reinterpret_cast<const QString*>(window.Commands[0].Parameter), QString::fromUtf16(c.text)) << label;
+    } else {
+      EXPECT_EQ(window.Commands[0].Parameter, c.parameter) << label;
+    }
+  }
+  // A script runs by a heap copy of its name, which the handler of 141 frees.
+  window.Commands.clear();
+  EXPECT_TRUE(flash.BookCommand(QStringLiteral("exec_script"), QStringLiteral("Iniciar")));
+  ASSERT_EQ(window.Commands.size(), 1u);
+  EXPECT_EQ(window.Commands[0].Code, 141);
+  auto* copy = reinterpret_cast<char16_t*>(window.Commands[0].Parameter);
+  EXPECT_EQ(QString::fromUtf16(copy), QStringLiteral("Iniciar"));
+  std::free(copy);
+  // While the maximised viewer is open the page stays.
+  TForm viewer(nullptr);
+  SetVisorViewerOpener([&](TCtrlDBVisor&) -> TCustomForm* { return &viewer; });
+  flash.ShowViewer();
+  window.Commands.clear();
+  flash.SetLlamaBlq(7);
+  EXPECT_FALSE(flash.BookCommand(QStringLiteral("pagina"), QStringLiteral("3")));
+  EXPECT_FALSE(flash.BookCommand(QStringLiteral("ejecutar"), QString()));
+  EXPECT_TRUE(flash.BookCommand(QStringLiteral("sig_pagina"), QString()));
+  EXPECT_EQ(window.Commands.size(), 1u);
+  flash.ViewerReturned();
+}
+
+TEST_F(FlashTest, ExternalCallsAndTheScore) {
+  Attach(QStringLiteral("juego.swf"));
+  window.Commands.clear();
+  last->DoFlashCall(QStringLiteral("<invoke name=\"BookCommand\" returntype=\"xml\"/>"));  // no arguments
+  last->DoFlashCall(QStringLiteral("<call name=\"BookCommand\"><arguments/></call>"));   // not an invoke
+  last->DoFlashCall(QStringLiteral("<invoke name=\"BookCommand\"><arguments><string>elemento</string></arguments></invoke>"));
+  EXPECT_TRUE(window.Commands.empty());
+  last->DoFlashCall(QStringLiteral(
+      "<invoke name=\"BookCommand\" returntype=\"xml\"><arguments><string>elemento</string><string>5</string>"
+      "</arguments></invoke>"));
+  ASSERT_EQ(window.Commands.size(), 1u);
+  EXPECT_EQ(window.Commands[0].Code, 115);
+  EXPECT_EQ(window.Commands[0].Parameter, -5);
+
+  struct TScore {
+    const char16_t* answer;
+    bool ok;
+    double score;
+    size_t boxes;
+  };
+  for (const TScore& s : {TScore{u"<number>0.5</number>", true, 0.5, 0}, TScore{u"<number>3</number>", true, 3, 0},
+                          TScore{u"<string>0.5</string>", false, 0, 0}, TScore{u"", false, 0, 0},
+                          TScore{u"<number>0.5", false, 0, 1}}) {
+    testsupport::gBoxes.clear();
+    last->Answer = QString::fromUtf16(s.answer);
+    double score = -1;
+    EXPECT_EQ(flash.GetScore(score), s.ok) << QString::fromUtf16(s.answer).toStdString();
+    if (s.ok) {
+      EXPECT_DOUBLE_EQ(score, s.score);
+    }
+    ASSERT_EQ(testsupport::gBoxes.size(), s.boxes);
+    if (s.boxes) {
+      EXPECT_TRUE(testsupport::gBoxes[0].text.startsWith(QStringLiteral("Error in '")));
+      EXPECT_EQ(testsupport::gBoxes[0].caption, QStringLiteral("Error"));
+    }
+  }
+  EXPECT_EQ(last->Requests.back(), QStringLiteral("<invoke name=\"Evaluate\" returntype=\"xml\"><arguments></arguments></invoke>"));
+}
+
+TEST_F(FlashTest, AVideoLoadsThePlayerMovieAndAnswersItsAddress) {
+  flash.ApplyPlacementFlags(2);  // Stretch on (bit 16 clear), Proportional off
+  Attach(QStringLiteral("media\\intro.FLV"));
+  EXPECT_TRUE(flash.IsVideo());
+  EXPECT_EQ(last->Movie(), QStringLiteral("voziv://libro.invalid/40/2/__VideoPlayer__.swf"));
+  EXPECT_EQ(flash.MovieAddress(), QStringLiteral("voziv://libro.invalid/40/2/intro.FLV"));
+  last->Requests.clear();
+  last->DoFlashCall(QStringLiteral("<invoke name=\"getVideoData\" returntype=\"xml\"><arguments/></invoke>"));
+  ASSERT_EQ(last->Requests.size(), 1u);
+  EXPECT_EQ(last->Requests[0],
+            QStringLiteral("<invoke name=\"setVideoData\" returntype=\"xml\"><arguments><string>voziv://libro.invalid/40/2/"
+                           "intro.FLV</string><string></string><false/><false/><string></string></arguments></invoke>"));
+}
+
+TEST_F(FlashTest, ScaleModesFollowTheFlags) {
+  struct TMode {
+    uint32_t flags;
+    uint16_t options;
+    int mode;
+    int maximised;
+  };
+  for (const TMode& m : {TMode{1u << 17, 0, kFlashShowAll, kFlashShowAll}, TMode{0, 0, kFlashExactFit, kFlashExactFit},
+                         TMode{1u << 16, 0, kFlashNoScale, kFlashNoScale}, TMode{1u << 17, 4, kFlashShowAll, kFlashNoScale}}) {
+    TTestFlash e;
+    e.ApplyPlacementFlags(m.flags);
+    e.ApplyElementOptions(m.options);
+    e.SetPath(QStringLiteral("http://example.com/clip.flv"));  // an address is no video
+    ASSERT_TRUE(e.Attach(host.get(), host.get()));
+    EXPECT_FALSE(e.IsVideo());
+    EXPECT_EQ(last->Movie(), QStringLiteral("http://example.com/clip.flv"));
+    EXPECT_EQ(last->ScaleMode(), m.mode) << m.flags;
+    EXPECT_FALSE(last->Menu());
+    e.ShowViewer();  // no form can open here, but the no-scale choice applies
+    EXPECT_EQ(last->ScaleMode(), m.maximised) << m.flags;
+    e.ViewerClosed();
+    EXPECT_EQ(last->ScaleMode(), m.mode) << m.flags;
+    e.Detach();
+  }
+}
+
+TEST(FlashPlayerTest, WithoutARuntimeTheMovieShowsThePlaceholder) {
+  InitControlResources();
+  TForm host(nullptr);
+  host.SetBounds(0, 0, 400, 300);
+  host.Show();
+  {
+    TFlashPlayer player(&host);
+    player.SetParent(&host);
+    player.SetBounds(0, 0, 320, 240);
+    player.SetVisible(true);
+    player.SetMovie(QStringLiteral("voziv://libro.invalid/40/0/juego.swf"));
+    QWidget* widget = HostedWidget(player.Handle());
+    ASSERT_NE(widget, nullptr);
+    const QImage image = widget->grab().toImage();
+    EXPECT_EQ(image.pixel(2, 2), qRgb(0x40, 0x40, 0x40));
+    bool light = false;
+    for (int y = 0; y < image.height() && !light; ++y)
+      for (int x = 0; x < image.width() && !light; ++x) light = qGray(image.pixel(x, y)) > 200;
+    EXPECT_TRUE(light);
+    EXPECT_EQ(player.CallFunction(QStringLiteral("<invoke name=\"Evaluate\"/>")), QString());
+  }
+  FlushDestroyedWindows();
+}
+
+}  // namespace
+
+namespace {
+
+// A list of its own, as the page's element list is, holding a Flash element and a question.
+TEST(FlashQuestionTest, TheMovieScoresTheQuestion) {
+  InitControlResources();
+  TForm host(nullptr);
+  host.SetBounds(0, 0, 200, 100);
+  host.Show();
+  TStandInPlayer* player = nullptr;
+  SetFlashPlayerFactory([&](TComponent* owner) {
+    auto p = std::make_unique<TStandInPlayer>(owner);
+    player = p.get();
+    return p;
+  });
+  TListObject list;
+  TTestFlash flash;
+  flash.SetElementCode(32864);
+  flash.SetPath(QStringLiteral("juego.swf"));
+  TCtrlDBQuestFlash question;
+  question.SetSuccessVal(2);
+  list.Add(&flash);
+  list.Add(&question);
+  ASSERT_TRUE(flash.Attach(&host, &host));
+  ASSERT_NE(player, nullptr);
+
+  question.SetLlamaEle(32864);
+  ASSERT_TRUE(question.Attach(&host, &host));
+  EXPECT_EQ(question.Movie(), &flash);
+  player->Answer = QStringLiteral("<number>0.5</number>");
+  double maximum = 1, obtained = 1;
+  EXPECT_TRUE(question.Evaluate(maximum, obtained));
+  EXPECT_DOUBLE_EQ(obtained, 2);
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  player->Answer.clear();  // a movie that cannot answer changes nothing
+  EXPECT_FALSE(question.Evaluate(maximum, obtained));
+  EXPECT_DOUBLE_EQ(obtained, 2);
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  question.Detach();
+  EXPECT_EQ(question.Movie(), nullptr);
+
+  question.SetLlamaEle(77);  // another root: no Flash element of that code
+  ASSERT_TRUE(question.Attach(&host, &host));
+  EXPECT_EQ(question.Movie(), nullptr);
+  EXPECT_EQ(question.GetLlamaEle(), 0);
+  EXPECT_TRUE(question.Evaluate(maximum, obtained));  // as a plain exercise: nothing added
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  question.Detach();
+  flash.Detach();
+  list.Clear(false);
+  SetFlashPlayerFactory(nullptr);
+  FlushDestroyedWindows();
+}
+
+TEST(FlashFormsTest, TheToolWindowAddsItsBarAndQuitClosesTheViewer) {
+  InitControlResources();
+  Gdiplus::Image* saved = FlashWndImage;
+  Gdiplus::Bitmap bar(100, 18);
+  FlashWndImage = &bar;
+  {
+    TForm host(nullptr);
+    auto* tool = new TFormToolFlash(&host);  // owned by the host form
+    tool->SetBounds(10, 10, 320, 240);
+    EXPECT_EQ(tool->Width(), 320);
+    EXPECT_EQ(tool->Height(), 240 + 18);
+
+    int closed = 0;
+    auto* viewer = new TFormVisorFlash(&host);
+    viewer->OnClose = [&](TCustomForm*, TCloseAction&) { ++closed; };
+    viewer->Show();
+    ASSERT_NE(viewer->Player(), nullptr);
+    viewer->FSCommand(QStringLiteral("Quit"), QString());
+    EXPECT_EQ(closed, 0);
+    viewer->FSCommand(QStringLiteral("quit"), QString());
+    EXPECT_EQ(closed, 1);
+    QCoreApplication::processEvents();
+  }
+  FlushDestroyedWindows();
+  FlashWndImage = saved;
+}
+
+}  // namespace

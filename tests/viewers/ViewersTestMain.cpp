@@ -1,0 +1,22 @@
+// The main of the embedded-viewer tests: the content scheme is declared to the web engine before the
+// application object exists, as the viewer's own main does. The engine's sandbox needs a user other than
+// root; CI runs as root, so only then it is switched off.
+#include "page/ContentAddress.h"
+#include "platform/activex/OleControlEx.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (::getuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+  testing::InitGoogleTest(&argc, argv);
+  InitViewerEngine(QString::fromUtf16(kContentSchemeName));
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
