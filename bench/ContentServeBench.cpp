@@ -4,6 +4,7 @@
 // and serves until its standard input closes.
 #include "BookGen.h"
 #include "common/ConnectionIBX.h"
+#include "common/SqlUtils.h"
 #include "page/PageSettings.h"
 #include "shell/ModuleHttpServer.h"
 
@@ -36,7 +37,15 @@ int main(int argc, char** argv) {
   if (!file.open(QIODevice::WriteOnly)) return 1;
   file.write(bytes);
   file.close();
+  // nginx's worker reads the same file as another user: the bench's own data is readable by all.
+  const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  QFile::setPermissions(dir.path(), open);
+  QFile::setPermissions(dir.filePath(QStringLiteral("data")), open);
+  QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   PageSettings().DataFolder = dir.filePath(QStringLiteral("data"));
+  // As in the viewer: web pages are shown by an embedded viewer, so their type is served.
+  SetEmbeddedViewerQuery([](const QString& mimeType, const QString&) { return mimeType == u"text/html"; });
   TConnectionSettings settings;
   settings.FileName = book;
   settings.UserName = QStringLiteral("SYSDBA");

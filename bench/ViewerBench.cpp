@@ -135,8 +135,12 @@ int main(int argc, char** argv) {
   }
   InitControlResources();
   RegisterViewerUnits();
-  benchmark::RunSpecifiedBenchmarks(nullptr, "BM_EntryToFirstPaintedPage");
-  RunWithFirstPage([] { benchmark::RunSpecifiedBenchmarks(nullptr, "BM_PageDownThroughTheViewer|BM_PageViewTurn"); });
+  // One reporter for both runs: the library's default one is freed at the end of the first run.
+  benchmark::ConsoleReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter, "BM_EntryToFirstPaintedPage");
+  RunWithFirstPage([&reporter] {
+    benchmark::RunSpecifiedBenchmarks(&reporter, "BM_PageDownThroughTheViewer|BM_PageViewTurn");
+  });
   benchmark::Shutdown();
   FreeControlResources();
   return 0;

@@ -1,4 +1,5 @@
 #include "elements/CtrlDBFlash.h"
+#include "elements/CtrlDBQuestFlash.h"
 #include "elements/CtrlDBWebFile.h"
 #include "elements/ElementClasses.h"
 
@@ -64,6 +65,7 @@ void RegisterElementClasses() {
   RegisterControlClass(QStringLiteral("TCtrlDBGeoPlane"), &Make<TCtrlDBGeoPlane>);
   RegisterControlClass(QStringLiteral("TCtrlDBWebFile"), &Make<TCtrlDBWebFile>);
   RegisterControlClass(QStringLiteral("TCtrlDBFlash"), &Make<TCtrlDBFlash>);
+  RegisterControlClass(QStringLiteral("TCtrlDBQuestFlash"), &Make<TCtrlDBQuestFlash>);
   // The table element reads its rows and cells by class name.
   RegisterTableClasses();
 }

@@ -413,7 +413,7 @@ void TWndLibro::PlayClick() {
     }
     FClickSound = file.readAll();
   }
-  PlaySoundW(FClickSound.constData(), static_cast<size_t>(FClickSound.size()), SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+  PlaySoundW(FClickSound.constData(), static_cast<size_t>(FClickSound.size()), SND_MEMORY | SND_ASYNC | SND_NOWAIT);
 }
 
 void TWndLibro::UpdateHistoryButtons() {

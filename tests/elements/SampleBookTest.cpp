@@ -80,7 +80,7 @@ class SampleBookTest : public testing::Test {
 
 TEST_F(SampleBookTest, EveryPageLoadsAndPaints) {
   const QList<int> pages = Ints(QStringLiteral("SELECT codigo FROM pagina ORDER BY seccion, orden"));
-  ASSERT_EQ(pages.size(), 17);  // cover, contents, thirteen pages and two of self-assessment
+  ASSERT_EQ(pages.size(), 18);  // cover, contents, thirteen pages, two of self-assessment and one of formulas
   EXPECT_EQ(Ints(QStringLiteral("SELECT codigo FROM seccion WHERE numerar = 1")).size(), 4);
   Gdiplus::Bitmap picture(800, 600, Gdiplus::PixelFormat24bppRGB);
   for (int code : pages) {

@@ -8,6 +8,8 @@
 #include "common/ConfigFile.h"
 #include "common/SqlUtils.h"
 #include "elements/CtrlDBButton.h"
+#include "elements/CtrlDBEquation.h"
+#include "elements/EquaParser.h"
 #include "elements/CtrlDBFunc3D.h"
 #include "elements/CtrlDBLink.h"
 #include "elements/CtrlDBMovie.h"
@@ -39,6 +41,7 @@
 #include "media/MoviePlayer.h"
 #include "media/VideoPlayer.h"
 #include "platform/dshow/MediaDevices.h"
+#include "platform/winmm/PlaySound.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +388,52 @@ TEST_F(ViewerTest, TheClockButtonOpensAndClosesTheClockAndTheFindBarOpensTheNote
       })
       .Then([] { return NoteFinder() == nullptr; })
       .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(ViewerTest, APageTurnClicksWhenTheReaderAsksForIt) {
+  home.Set(QStringLiteral("PlayClick"), QStringLiteral("1"));
+  auto recording = std::make_shared<TAudioRecording>();
+  SetAudioOutputFactory([recording] { return CreateNullAudioOutput(200, recording); });
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([&] {
+        EXPECT_TRUE(recording->Samples().empty());
+        PressKey(Qt::Key_PageDown);
+      })
+      // The program folder's click reaches the sound output.
+      .Then([&] { return !recording->Samples().empty(); })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
+  PlaySoundW(nullptr, 0, SND_PURGE);
+  SetAudioOutputFactory({});
+}
+
+TEST_F(ViewerTest, TheFormulasPageFollowsTheSelfAssessmentAndDrawsItsEquations) {
+  const auto equation = [](const char* name) {
+    TPagina* page = View()->GetPagina();
+    return page != nullptr ? dynamic_cast<TCtrlDBEquation*>(page->FindByName(QString::fromUtf8(name))) : nullptr;
+  };
+  TViewerScript script;
+  script.Then([] { return ShownPage() == 101; })
+      .Do([] { Book()->GoToPageByAlias(QStringLiteral("autoevaluacion"), 0); })
+      .Then([] { return ShownPage() == 504; })
+      .Do([] { PressKey(Qt::Key_PageDown); })
+      .Then([] { return ShownPage() == 505; })
+      .Do([] { PressKey(Qt::Key_PageDown); })
+      .Then([] { return ShownPage() == 506; })
+      .Do([&] {
+        Grab(Book()->Content());  // the paint lays the formulas out; a faulty one would show its box
+        for (const char* name : {"formula molecula", "formula reaccion", "formula densidad", "formula temperatura"}) {
+          TCtrlDBEquation* e = equation(name);
+          ASSERT_NE(e, nullptr) << name;
+          EXPECT_TRUE(e->GetParser()->HasRoot()) << name;
+          EXPECT_GT(e->Width(), 20) << name;
+        }
+        CloseByItsButton();
+      });
   EXPECT_EQ(script.Run(), 0);
   EXPECT_TRUE(script.Finished());
 }

@@ -1,4 +1,6 @@
+#include "common/ListObject.h"
 #include "elements/CtrlDBFlash.h"
+#include "elements/CtrlDBQuestFlash.h"
 #include "page/ContentAddress.h"
 #include "page/CtrlCommon.h"
 #include "page/PageSettings.h"
@@ -249,6 +251,57 @@ TEST(FlashPlayerTest, WithoutARuntimeTheMovieShowsThePlaceholder) {
 }  // namespace
 
 namespace {
+
+// A list of its own, as the page's element list is, holding a Flash element and a question.
+TEST(FlashQuestionTest, TheMovieScoresTheQuestion) {
+  InitControlResources();
+  TForm host(nullptr);
+  host.SetBounds(0, 0, 200, 100);
+  host.Show();
+  TStandInPlayer* player = nullptr;
+  SetFlashPlayerFactory([&](TComponent* owner) {
+    auto p = std::make_unique<TStandInPlayer>(owner);
+    player = p.get();
+    return p;
+  });
+  TListObject list;
+  TTestFlash flash;
+  flash.SetElementCode(32864);
+  flash.SetPath(QStringLiteral("juego.swf"));
+  TCtrlDBQuestFlash question;
+  question.SetSuccessVal(2);
+  list.Add(&flash);
+  list.Add(&question);
+  ASSERT_TRUE(flash.Attach(&host, &host));
+  ASSERT_NE(player, nullptr);
+
+  question.SetLlamaEle(32864);
+  ASSERT_TRUE(question.Attach(&host, &host));
+  EXPECT_EQ(question.Movie(), &flash);
+  player->Answer = QStringLiteral("<number>0.5</number>");
+  double maximum = 1, obtained = 1;
+  EXPECT_TRUE(question.Evaluate(maximum, obtained));
+  EXPECT_DOUBLE_EQ(obtained, 2);
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  player->Answer.clear();  // a movie that cannot answer changes nothing
+  EXPECT_FALSE(question.Evaluate(maximum, obtained));
+  EXPECT_DOUBLE_EQ(obtained, 2);
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  question.Detach();
+  EXPECT_EQ(question.Movie(), nullptr);
+
+  question.SetLlamaEle(77);  // another root: no Flash element of that code
+  ASSERT_TRUE(question.Attach(&host, &host));
+  EXPECT_EQ(question.Movie(), nullptr);
+  EXPECT_EQ(question.GetLlamaEle(), 0);
+  EXPECT_TRUE(question.Evaluate(maximum, obtained));  // as a plain exercise: nothing added
+  EXPECT_DOUBLE_EQ(maximum, 3);
+  question.Detach();
+  flash.Detach();
+  list.Clear(false);
+  SetFlashPlayerFactory(nullptr);
+  FlushDestroyedWindows();
+}
 
 TEST(FlashFormsTest, TheToolWindowAddsItsBarAndQuitClosesTheViewer) {
   InitControlResources();

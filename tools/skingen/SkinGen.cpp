@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -338,13 +339,13 @@ const char* const kStyleLines[] = {
     "      InactImage=VideoMarcoInact.png",
     "      BMaskImage=VideoMascara.png",
     "      TitleColor=$00FFFFFF",
-    "      ClockColor=$00E0E0E0",
+    "      ClockColor=$008F5D2A",
     "      BackgColor=$00000000",
     "      BackInfo.Left=6", "      BackInfo.Top=26", "      BackInfo.Right=6", "      BackInfo.Bottom=44",
     "      BackInfo.TopLeft=60", "      BackInfo.BotLeft=60", "      BackInfo.TopRight=130", "      BackInfo.BotRight=30",
     "      [TStyleObject:Title]", "         Left=10", "         Top=5", "      [End]",
-    "      [TStyleObject:ClockPos]", "         HorzAlign=4", "         Left=210", "         Top=24", "      [End]",
-    "      [TStyleObject:ClockLen]", "         HorzAlign=4", "         Left=145", "         Top=24", "      [End]",
+    "      [TStyleObject:ClockPos]", "         Left=144", "         Top=24", "      [End]",
+    "      [TStyleObject:ClockLen]", "         Left=190", "         Top=24", "      [End]",
     "      [TStyleButton:BtnClose]", "         HorzAlign=4", "         Left=26", "         Top=4",
     "         ImageFile=VideoCerrar.png", "      [End]",
     "      [TStyleButton:BtnPopup]", "         HorzAlign=4", "         Left=48", "         Top=4",
@@ -359,18 +360,18 @@ const char* const kStyleLines[] = {
     "         ImageFile=VideoAjustar.png", "      [End]",
     "      [TStyleButton:BtnOpen]", "         Left=8", "         Top=22", "         ImageFile=VideoAbrir.png", "      [End]",
     "      [TStyleButton:BtnBack]", "         Left=32", "         Top=22", "         ImageFile=VideoAtras.png", "      [End]",
-    "      [TStyleButton:BtnPrev]", "         Left=54", "         Top=22", "         ImageFile=VideoAnterior.png", "      [End]",
-    "      [TStyleButton:BtnPlay]", "         Left=76", "         Top=22", "         ImageFile=VideoTocar.png", "      [End]",
-    "      [TStyleButton:BtnStop]", "         Left=98", "         Top=22", "         ImageFile=VideoParar.png", "      [End]",
-    "      [TStyleButton:BtnPause]", "         Left=120", "         Top=22", "         ImageFile=VideoPausa.png", "      [End]",
-    "      [TStyleButton:BtnNext]", "         Left=142", "         Top=22", "         ImageFile=VideoSiguiente.png", "      [End]",
-    "      [TStyleButton:BtnForw]", "         Left=164", "         Top=22", "         ImageFile=VideoAdelante.png", "      [End]",
+    "      [TStyleButton:BtnPrev]", "         Left=32", "         Top=22", "         ImageFile=VideoAnterior.png", "      [End]",
+    "      [TStyleButton:BtnPlay]", "         Left=54", "         Top=22", "         ImageFile=VideoTocar.png", "      [End]",
+    "      [TStyleButton:BtnStop]", "         Left=76", "         Top=22", "         ImageFile=VideoParar.png", "      [End]",
+    "      [TStyleButton:BtnPause]", "         Left=98", "         Top=22", "         ImageFile=VideoPausa.png", "      [End]",
+    "      [TStyleButton:BtnNext]", "         Left=120", "         Top=22", "         ImageFile=VideoSiguiente.png", "      [End]",
+    "      [TStyleButton:BtnForw]", "         Left=120", "         Top=22", "         ImageFile=VideoAdelante.png", "      [End]",
     "      [TStyleButton:BtnTimes]", "         HorzAlign=4", "         Left=26", "         Top=2",
     "         ImageFile=VideoTiempos.png", "      [End]",
     "      [TStyleTrackBar:BarPosition]", "         Left=8", "         Top=3", "         HorzBar=1", "         NumGlyphs=4",
     "         ImageFile=VideoPosTrack.png", "         ThumbFile=VideoPosThumb.png", "      [End]",
-    "      [TStyleTrackBar:BarSound]", "         HorzAlign=4", "         Left=76", "         Top=24", "         HorzBar=1",
-    "         NumGlyphs=4", "         Width=64", "         ImageFile=VideoSonTrack.png", "         ThumbFile=VideoSonThumb.png",
+    "      [TStyleTrackBar:BarSound]", "         HorzAlign=4", "         Left=64", "         Top=24", "         HorzBar=1",
+    "         NumGlyphs=4", "         Width=52", "         ImageFile=VideoSonTrack.png", "         ThumbFile=VideoSonThumb.png",
     "      [End]",
     "   [End]",
     "[End]",
@@ -455,6 +456,43 @@ QByteArray PublisherConfigBytes() {
   return QByteArray(static_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.GetSize()));
 }
 
+QByteArray ClickSoundBytes() {
+  // A short tick: a 1.6 kHz tone that dies away within 30 ms, mono, 22050 Hz, 16 bits.
+  constexpr int kRate = 22050;
+  constexpr int kFrames = kRate * 30 / 1000;
+  QByteArray samples;
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = double(i) / kRate;
+    const double value = std::sin(2 * M_PI * 1600 * t) * std::exp(-t * 180) * 0.6;
+    const auto sample = static_cast<int16_t>(std::lround(value * 32767));
+    samples.append(static_cast<char>(sample & 0xFF));
+    samples.append(static_cast<char>((sample >> 8) & 0xFF));
+  }
+  QByteArray out;
+  const auto put32 = [&out](uint32_t v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  const auto put16 = [&out](uint16_t v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 2);
+  };
+  out.append("RIFF");
+  put32(uint32_t(36 + samples.size()));
+  out.append("WAVEfmt ");
+  put32(16);
+  put16(1);  // PCM
+  put16(1);
+  put32(kRate);
+  put32(kRate * 2);
+  put16(2);
+  put16(16);
+  out.append("data");
+  put32(uint32_t(samples.size()));
+  out.append(samples);
+  return out;
+}
+
 namespace {
 void WriteWhole(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions) {
   QFile file(path);
@@ -471,4 +509,6 @@ void WriteSkinFiles(const QString& folder) {
   // It holds the databases' password: readable by its owner only.
   WriteWhole(QDir(folder).filePath(QStringLiteral("voziv.cfg")), PublisherConfigBytes(),
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  WriteWhole(QDir(folder).filePath(QStringLiteral("Click.wav")), ClickSoundBytes(),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }

@@ -34,5 +34,8 @@ std::vector<TPackageEntry> SkinEntries();
 // per-user sealed form cannot ship; the user's first save seals it). Every other key keeps its default.
 QByteArray PublisherConfigBytes();
 
-// Writes voziv.dat and voziv.cfg into the folder; raises Exception when a file cannot be written.
+// The click of page turns and buttons: a PCM WAVE file.
+QByteArray ClickSoundBytes();
+
+// Writes voziv.dat, voziv.cfg and Click.wav into the folder; raises Exception when a file cannot be written.
 void WriteSkinFiles(const QString& folder);

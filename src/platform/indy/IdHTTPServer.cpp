@@ -14,6 +14,7 @@
 namespace {
 
 constexpr size_t kSendBlock = 64 * 1024;
+constexpr size_t kPoolThreads = 48;
 
 std::string ToStd(const QString& text) { return text.toStdString(); }
 QString FromStd(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -57,6 +58,15 @@ void TIdHTTPServer::SetActive(bool active) {
   server.set_read_timeout(std::chrono::milliseconds(FReadTimeoutMs));
   server.set_write_timeout(std::chrono::milliseconds(FWriteTimeoutMs));
   server.set_payload_max_length(64 * 1024);
+  // Each kept-alive connection holds a thread of the pool while it waits for its next request: a pool the
+  // size of the views' usual connection count (a page and its files) keeps them from queueing, and a
+  // connection serves many requests before it is closed.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kPoolThreads); };
+  server.set_keep_alive_max_count(1000);
+  server.set_keep_alive_timeout(5);
+  // Headers and content leave in separate writes: without this the content waits for the headers' delayed
+  // acknowledgement (some 40 ms a request).
+  server.set_tcp_nodelay(true);
   server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
     if (request.method == "GET" || request.method == "HEAD") return httplib::Server::HandlerResponse::Unhandled;
     response.status = 405;

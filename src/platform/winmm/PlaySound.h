@@ -17,6 +17,8 @@ constexpr DWORD SND_ASYNC = 0x0001;
 constexpr DWORD SND_NODEFAULT = 0x0002;
 constexpr DWORD SND_MEMORY = 0x0004;
 constexpr DWORD SND_PURGE = 0x0040;
+// Not to wait for a busy output: the sound output never keeps a caller waiting, so this changes nothing.
+constexpr DWORD SND_NOWAIT = 0x2000;
 constexpr DWORD SND_FILENAME = 0x00020000;
 
 // sound: the WAVE file's bytes with SND_MEMORY (they must stay valid while SND_SYNC plays; SND_ASYNC keeps a
