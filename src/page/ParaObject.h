@@ -105,7 +105,9 @@ class TParaMeasurer {
   // MeasureText would give for that prefix alone. The default measures nothing ahead.
   virtual void MeasureAhead(const QString& /*text*/, TFontFormat* /*format*/) {}
   // The glyphs a measurer that keeps them measured the text in the format with, so that drawing needs
-  // not shape it again. The default keeps none.
+  // not shape it again. The default keeps none. Glyphs given for a text just measured are a promise the
+  // reader relies on: until the measurer measures ahead again, the text extended by the characters that
+  // follow it in the glyphs' text measures Pieces->Width(From, length) wide, with the height measured.
   virtual TParaGlyphs GlyphsOf(const QString& /*text*/, TFontFormat* /*format*/) { return {}; }
 };
 

@@ -192,6 +192,7 @@ TParaLines TParaParser::Parse(TParaMeasurer& measurer, const TFontFormat* baseFo
   FLinkMode = 0;
   FWrapWidth = FParagraphWidth;
   FRun.clear();
+  FAlongLength = 0;
   FRunLengthAtSpace = 0;
   FResumePos = 0;
   FPos = 0;
@@ -481,15 +482,42 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
   if (FRun.isEmpty()) FRunStart = charPos;
   FRun += ch;
   FRunEnd = std::max(charPos + 1, FPos);
+  // The run still grows along the text measured ahead and the glyphs it was measured with: measuring
+  // ahead would do nothing, and measuring would give the width of these glyphs, with the height, ascent
+  // and descent already taken into the line.
+  const int length = int(FRun.size());
+  const bool along = FAlongLength > 0 && FAlongLength == length - 1 && length <= FAhead.size() &&
+                     FAhead[length - 1] == ch && FAlong.From + length <= FAlong.Pieces->Length() &&
+                     FAlong.Pieces->Text()[FAlong.From + length - 1] == ch;
+  FAlongLength = along ? length : 0;
   if (ch == u' ' && !nonBreakingSpace) {
     ++FSpacesSeen;
     return;
+  }
+  if (along) {
+    const float width = FAlong.Pieces->Width(FAlong.From, length);
+    if (width >= 0 && TruncPixels(double(Line()->X) + width) <= FWrapWidth) return;
+    // Past the width (or not measurable from the glyphs): measured below, as it always is.
   }
   MeasureRunAhead();
   TParaSize size;
   float ascent = 0, descent = 0;
   MeasureInto(FRun, FCommittedEntry, size, ascent, descent);
+  FAlong = FMeasurer->GlyphsOf(FRun, FCommittedEntry);
+  FAlongLength = FAlong.Pieces && FAlong.From >= 0 ? length : 0;
+  if (FAlongLength > 0) {
+    // A short run may have been found earlier in the glyphs' text than where it stands. The width of a
+    // piece of those glyphs does not depend on where it is taken from, so it is followed from where the
+    // text ahead of it lies, and grows along it.
+    const QString& measured = FAlong.Pieces->Text();
+    if (!QStringView(measured).mid(FAlong.From).startsWith(FAhead)) {
+      const qsizetype at =
+          measured.endsWith(FAhead) ? measured.size() - FAhead.size() : measured.indexOf(FAhead);
+      if (at >= 0) FAlong.From = int(at);
+    }
+  }
   if (TruncPixels(double(Line()->X) + size.Width) > FWrapWidth) {
+    FAlongLength = 0;
     if (FRun.size() > 1) {
       FRun.chop(1);
       FRunEnd = charPos;

@@ -92,6 +92,11 @@ class TParaParser {
   int FWrapWidth = 0;
   QString FRun;  // grows as needed: a run is never cut short
   QString FAhead;                     // the run as last measured ahead
+  // The glyphs the run was last measured with, and its length then (0: none). While every character
+  // added is the next one of both the ahead text and the glyphs' text, measuring the run again would
+  // measure it from those glyphs: its width is read from them directly.
+  TParaGlyphs FAlong;
+  int FAlongLength = 0;
   TFontFormat* FAheadFormat = nullptr;  // and its format
   int FAlignment = 0;
   bool FLineFeedBreaks = false;

@@ -276,10 +276,20 @@ class TMeasureAloneMeasurer : public TGdiParaMeasurer {
   void MeasureAhead(const QString&, TFontFormat*) override {}
 };
 
-// Measuring ahead changes nothing the layout gives: lines, node positions and sizes, texts and fonts are
-// those of measuring every run alone, for runs with kerned pairs, trailing spaces, accents, symbols, font
-// and size changes, index modes, links and tips, long words broken at the width, both alignments that
-// keep spaces in or out of runs.
+// The drawing layer's measurer that keeps no glyphs: the reader measures the run after every character
+// it adds instead of following the glyphs it was measured with.
+class TPerCharacterMeasurer : public TGdiParaMeasurer {
+ public:
+  using TGdiParaMeasurer::TGdiParaMeasurer;
+  TParaGlyphs GlyphsOf(const QString&, TFontFormat*) override { return {}; }
+};
+
+// Measuring ahead, and following the glyphs of the ahead text from one character to the next, change
+// nothing the layout gives: lines, node positions and sizes, texts and fonts are those of measuring the
+// run after every character and of measuring every run alone, for runs with kerned pairs, trailing
+// spaces, accents, symbols, font and size changes, index modes, links and tips, ligatures, soft hyphens,
+// tabs, right-to-left text, a wrap width changed inside a word, long words broken at the width, and the
+// alignments that keep spaces in or out of runs.
 TEST_F(ParagraphPaint, MeasuringAheadLaysOutAsMeasuringEveryRunAlone) {
   const QString markups[] = {
       QStringLiteral("<T 3>AVATAR WAVE To Yo LT <B>Tw AV<b> <I>Wa Ty<i> dominó canción  pingüino ÁÉÍÓÚ ñandú. "
@@ -290,14 +300,23 @@ TEST_F(ParagraphPaint, MeasuringAheadLaysOutAsMeasuringEveryRunAlone) {
       QStringLiteral("supercalifragilisticoespialidosoquenoquepaenningunalinea y mas palabras aqui "
                      "<U>subrayado<u> y <<menor>> <E 1 2 3> tras botón"),
       QString::fromUtf8("cafe\u0301 con acento combinado, ab שלום cd y árabe سلام otra vez"),
+      QString::fromUtf8("office affluent waffle fjord \uFB01nal difficult ffi ffl shuffling offload fifty"),
+      QString::fromUtf8("Silben\u00ADtren\u00ADnung und Donau\u00ADdampf\u00ADschiff\u00ADfahrt "
+                        "in\u00ADter\u00ADes\u00ADsant"),
+      QStringLiteral("col\tuno\tdos <T 1>item uno largo que sigue y sigue<J>sangria de lista aaa bbb ccc "
+                     "ddd eee"),
+      QStringLiteral("abcdefghijklmnop<Z 60>qrstuvwxyz abcdefghij <A C>klmnopqrstuvwxyz a<K 30>bcdefghijkl"),
+      QStringLiteral("aaaa aaaa aaaa aaab aaaa baaa abab abab ab ab ab abababababababababababababab"),
+      QStringLiteral("<B>negrita<b>normal<I>cursiva<i>mas<S 7>chica<s><S 19>grande<s> <F \"Courier New\">"
+                     "monoespaciadolarguisimo<f>fin"),
   };
   for (const QString& markup : markups) {
     for (const int alignment : {3, 0, 1}) {
-      for (const int width : {90, 173, 320}) {
+      for (const int width : {37, 90, 173, 320}) {
         SCOPED_TRACE(QStringLiteral("%1 @%2 a%3").arg(markup.left(20)).arg(width).arg(alignment).toStdString());
         TTextFont font(QStringLiteral("Arial"), 10);
-        TParagraph fast, alone;
-        for (TParagraph* p : {&fast, &alone}) {
+        TParagraph fast, perCharacter, alone;
+        for (TParagraph* p : {&fast, &perCharacter, &alone}) {
           p->SetFont(&font);
           p->SetWidth(width);
           p->SetAlignment(alignment);
@@ -305,10 +324,28 @@ TEST_F(ParagraphPaint, MeasuringAheadLaysOutAsMeasuringEveryRunAlone) {
         }
         Gdiplus::Graphics g(&Image);
         TGdiParaMeasurer fastMeasurer(&g);
+        TPerCharacterMeasurer perCharacterMeasurer(&g);
         TMeasureAloneMeasurer aloneMeasurer(&g);
-        TParaDrawList fastList, aloneList;
+        TParaDrawList fastList, perCharacterList, aloneList;
         fast.Draw(fastMeasurer, fastList, 5, 7);
+        perCharacter.Draw(perCharacterMeasurer, perCharacterList, 5, 7);
         alone.Draw(aloneMeasurer, aloneList, 5, 7);
+        for (const TParagraph* other : {&perCharacter, &alone}) {
+          ASSERT_EQ(fast.Lines().size(), other->Lines().size());
+          for (size_t l = 0; l < fast.Lines().size(); ++l) {
+            SCOPED_TRACE(l);
+            EXPECT_EQ(fast.Lines()[l]->SourceStart, other->Lines()[l]->SourceStart);
+            EXPECT_EQ(fast.Lines()[l]->WrapWidth, other->Lines()[l]->WrapWidth);
+            EXPECT_EQ(fast.Lines()[l]->FirstHalfLeading, other->Lines()[l]->FirstHalfLeading);
+          }
+        }
+        ASSERT_EQ(fastList.Ops.size(), perCharacterList.Ops.size());
+        for (size_t i = 0; i < fastList.Ops.size(); ++i) {
+          EXPECT_EQ(fastList.Ops[i].Text, perCharacterList.Ops[i].Text);
+          EXPECT_EQ(fastList.Ops[i].X, perCharacterList.Ops[i].X);
+          EXPECT_EQ(fastList.Ops[i].Y, perCharacterList.Ops[i].Y);
+          EXPECT_EQ(fastList.Ops[i].Width, perCharacterList.Ops[i].Width);
+        }
         EXPECT_EQ(fast.Height(), alone.Height());
         EXPECT_EQ(fast.TextWidth(), alone.TextWidth());
         ASSERT_EQ(fast.Lines().size(), alone.Lines().size());

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class SkinGenTest : public testing::Test {
@@ -144,6 +149,51 @@ TEST_F(SkinGenTest, TheMovieWindowMaskIsAnIndexedPictureOfTheFramesShape) {
   };
   for (const auto& p : points) EXPECT_EQ(at(p.x, p.y) > 128, p.inside) << p.x << "," << p.y;
   bitmap->UnlockBits(&bits);
+}
+
+// At the film element's smallest width (300) the movie window's bottom row holds its buttons, both clocks
+// and the volume bar side by side within the frame; the step buttons take the places of the fast ones, as
+// only one pair shows at a time.
+TEST_F(SkinGenTest, TheMovieWindowsBottomRowFitsTheSmallestFilm) {
+  WriteSkinFiles(dir.Path());
+  TMainStyleList list(dir.File(QStringLiteral("voziv.dat")));
+  ASSERT_TRUE(list.SelectStyle(0));
+  const TStyleVideoPlayer& video = *StyleList->VideoPlayer;
+  constexpr int kWidth = 300;
+  constexpr int kClockWidth = 46;  // "   00:00" in the window's 11-pixel bold face
+  const int bar = video.FrameBottom;
+  struct TPiece {
+    const char* name;
+    int left, right;
+  };
+  std::vector<TPiece> row;
+  const auto button = [&](const TStyleButton* b, const char* name) {
+    int x = 0, y = 0;
+    b->CalcPosition(x, y, kWidth, bar);
+    std::unique_ptr<Gdiplus::Bitmap> strip = SkinPackage->ExtractImage(b->ImageFile);
+    ASSERT_NE(strip, nullptr) << name;
+    row.push_back({name, x, x + static_cast<int>(strip->GetWidth()) / 4});
+  };
+  button(video.BtnOpen.get(), "open");
+  button(video.BtnBack.get(), "back");
+  button(video.BtnPlay.get(), "play");
+  button(video.BtnStop.get(), "stop");
+  button(video.BtnPause.get(), "pause");
+  button(video.BtnForw.get(), "forward");
+  for (const auto& [clock, name] : {std::pair{video.ClockPos.get(), "position"}, std::pair{video.ClockLen.get(), "length"}}) {
+    int x = 0, y = 0;
+    clock->CalcPosition(x, y, kWidth, bar);
+    row.push_back({name, x, x + kClockWidth});
+  }
+  int x = 0, y = 0;
+  video.BarSound->CalcPosition(x, y, kWidth, bar);
+  row.push_back({"volume", x, x + video.BarSound->Width});
+  EXPECT_EQ(video.BtnPrev->Left, video.BtnBack->Left);
+  EXPECT_EQ(video.BtnNext->Left, video.BtnForw->Left);
+  std::sort(row.begin(), row.end(), [](const TPiece& a, const TPiece& b) { return a.left < b.left; });
+  EXPECT_GE(row.front().left, video.FrameLeft);
+  for (size_t i = 1; i < row.size(); ++i) EXPECT_LE(row[i - 1].right, row[i].left) << row[i - 1].name << " " << row[i].name;
+  EXPECT_LE(row.back().right, kWidth - video.FrameRight);
 }
 
 }  // namespace
