@@ -24,6 +24,7 @@ class TFrameBookTreeView;
 class TLabel;
 class TLstContent;
 class TOpenDialog;
+class TPopupMenu;
 class TWndIndexer;
 
 constexpr uint32_t kSelectionFileMagic = 0xA1B2C3D4u;
@@ -97,6 +98,8 @@ class TFormSelectContent : public TFormSelectBasePages {
   TButton* BtnOpenBook = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TOpenDialog* SaveDialog = nullptr;
+  // The tree's pop-up menu: "Mark the selection", "Unmark the selection", a line, "Mark all", "Unmark all".
+  TPopupMenu* PopupMenu = nullptr;
 
  protected:
   void LayoutControls() override;
