@@ -155,6 +155,13 @@ TFormSelectContent::TFormSelectContent(TComponent* owner) : TFormSelectBasePages
   Preview->SetBookPageSize(BookSettings().PageViewWidth, BookSettings().PageViewHeight);
   Preview->SetParent(this);
   Preview->SetVisible(false);
+  Splitter = new TSplitter(this);
+  Splitter->SetParent(this);
+  Splitter->SetControl(VirtualTree);
+  Splitter->OnMoved = [this](TSplitter*) {
+    FTreeWidth = VirtualTree->Width();
+    Resize();
+  };
 
   OnShow = [this](TCustomForm*) { FormShow(); };
   OnClose = [this](TCustomForm*, TCloseAction&) { FormClose(); };
@@ -166,7 +173,10 @@ TFormSelectContent::TFormSelectContent(TComponent* owner) : TFormSelectBasePages
 TFormSelectContent::~TFormSelectContent() { Tree()->PopupMenu = nullptr; }
 
 void TFormSelectContent::LayoutControls() {
-  const int left = std::min(FTreeWidth, ClientWidth()) + 3;  // the splitter
+  const int treeWidth = std::min(FTreeWidth, ClientWidth());
+  const int bodyHeight = std::max(0, ClientHeight() - kStatusHeight);
+  Splitter->SetBounds(treeWidth, 0, Splitter->Width(), bodyHeight);
+  const int left = treeWidth + Splitter->Width();
   const int width = std::max(0, ClientWidth() - left);
   int x = left + 2;
   for (TButton* b : std::initializer_list<TButton*>{BtnCheckAll, BtnUncheckAll, nullptr, BtnCheckSelect, BtnUncheckSelect, nullptr, BtnOpen, BtnSave,

@@ -9,6 +9,7 @@
 // against the tree's pages, so a huge file costs no more memory than the book's own pages.
 #pragma once
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vtrees/VirtualTrees.h"
 
@@ -89,6 +90,7 @@ class TFormSelectContent : public TFormSelectBasePages {
 
   TWndIndexer* ContentsPanel = nullptr;  // not owned; set before showing the form
   TLstContent* Preview = nullptr;        // owned
+  TSplitter* Splitter = nullptr;         // between the tree and the preview; dragging it widens the tree
   TButton* BtnCheckAll = nullptr;
   TButton* BtnUncheckAll = nullptr;
   TButton* BtnCheckSelect = nullptr;

@@ -295,6 +295,33 @@ TEST_F(SelectContentTest, SelectionButtonsAndThePreview) {
   EXPECT_FALSE(form->Preview->Visible());
 }
 
+TEST_F(SelectContentTest, DraggingTheSplitterWidensTheTreeAndThePreviewFollows) {
+  ASSERT_NE(form->Handle(), nullptr);
+  TSplitter* splitter = form->Splitter;
+  EXPECT_EQ(splitter->Left(), form->VirtualTree->Width());
+  EXPECT_EQ(form->Preview->Left(), splitter->Left() + splitter->Width());
+  HWND h = splitter->Handle();
+  const int rightEdge = form->Preview->Left() + form->Preview->Width();
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(41, 50));
+  SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 50));
+  EXPECT_EQ(form->VirtualTree->Width(), 401);
+  EXPECT_EQ(splitter->Left(), 401);
+  EXPECT_EQ(form->Preview->Left(), 404);
+  EXPECT_EQ(form->Preview->Left() + form->Preview->Width(), rightEdge);
+  EXPECT_EQ(form->BtnCheckAll->Left(), 406);  // the tool bar moves with the preview
+
+  // The width chosen stays when the form is resized; dragging far right leaves the preview its minimum.
+  form->SetClientWidth(800);
+  EXPECT_EQ(form->VirtualTree->Width(), 401);
+  EXPECT_EQ(form->Preview->Left() + form->Preview->Width(), 800);
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1000, 50));
+  SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 50));
+  EXPECT_EQ(form->Preview->Width(), splitter->MinSize());
+  EXPECT_EQ(form->VirtualTree->Width(), 800 - 3 - splitter->MinSize());
+}
+
 TEST_F(SelectContentTest, ThePopUpMenusItemsMarkAndUnmarkAsTheToolBarsButtons) {
   TVirtualStringTree* tree = form->Tree();
   ASSERT_EQ(tree->PopupMenu, form->PopupMenu);
@@ -691,6 +718,17 @@ TEST_F(PrintFormsTest, FormsThatReadRightToLeftMirrorTheirControls) {
     TFormPrintDictionary dictionary(nullptr);
     EXPECT_EQ(dictionary.TreeView->Left() + dictionary.TreeView->Width(), dictionary.ClientWidth());
     EXPECT_LT(dictionary.BtnExit->Left(), dictionary.BtnPrint->Left());
+    // The content selection's splitter sits left of the tree; dragging it left widens the tree.
+    TFormSelectContent content(nullptr);
+    ASSERT_NE(content.Handle(), nullptr);
+    EXPECT_EQ(content.Splitter->Left() + content.Splitter->Width(), content.VirtualTree->Left());
+    HWND h = content.Splitter->Handle();
+    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-39, 50));
+    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 50));
+    EXPECT_EQ(content.VirtualTree->Width(), 401);
+    EXPECT_EQ(content.VirtualTree->Left() + content.VirtualTree->Width(), content.ClientWidth());
+    EXPECT_EQ(content.Preview->Left() + content.Preview->Width(), content.Splitter->Left());
   }
   SetApplicationHost(&previous);
   TFormBookPrint form(nullptr);
