@@ -45,7 +45,7 @@ PVirtualNode TVirtualIndexBuilder::AddNode(PVirtualNode parent, TBasicNodeData* 
   return node;
 }
 
-void TVirtualIndexBuilder::Build(bool checkAll, const QString& rootCaption) {
+void TVirtualIndexBuilder::Build(bool checkAll, const QString& rootCaption, bool expandRoot) {
   TScreenCursorScope busy(crHourGlass);
   struct ClearWork {
     TListObject& list;
@@ -61,7 +61,7 @@ void TVirtualIndexBuilder::Build(bool checkAll, const QString& rootCaption) {
     if (CheckRootAndBooks && checkAll) Tree->SetCheckState(root, TCheckState::csCheckedNormal);
   }
   if (OnAfterBuild) OnAfterBuild(Tree);
-  Tree->SetExpanded(root, true);
+  Tree->SetExpanded(root, expandRoot);
 }
 
 void TVirtualIndexBuilder::AddBooks(PVirtualNode root) {
@@ -227,7 +227,7 @@ TFrameBookTreeView::~TFrameBookTreeView() {
   TreeView->OnGetImageIndex = nullptr;
 }
 
-void TFrameBookTreeView::BuildTree(bool checkAll) {
+void TFrameBookTreeView::BuildTree(bool checkAll, bool expandRoot) {
   if (Connection == nullptr) return;
   {
     TVirtualIndexBuilder builder;
@@ -239,7 +239,7 @@ void TFrameBookTreeView::BuildTree(bool checkAll) {
     builder.CheckPages = CheckPages;
     builder.OnBeforeBuild = OnBeforeBuild;
     builder.OnAfterBuild = OnAfterBuild;
-    builder.Build(checkAll, RootCaption);
+    builder.Build(checkAll, RootCaption, expandRoot);
   }
   if (PreselectedType != 0 && PreselectedCode > 0) SelectNode(PreselectedType, PreselectedCode, CheckPreselected);
 }

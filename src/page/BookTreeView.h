@@ -45,7 +45,7 @@ class TBookIndexBuilder {
 class TVirtualIndexBuilder : public TBookIndexBuilder {
  public:
   // Clears the tree, adds the root and, with a connection, every book with its sections and pages.
-  void Build(bool checkAll, const QString& rootCaption);
+  void Build(bool checkAll, const QString& rootCaption, bool expandRoot = true);
   PVirtualNode AddNode(PVirtualNode parent, TBasicNodeData* data, bool checkBox);
   void AddBooks(PVirtualNode root);
   void LoadSections(int bookCode);
@@ -67,8 +67,9 @@ class TFrameBookTreeView : public TWinControl {
   ~TFrameBookTreeView() override;
 
   // With a connection: builds the tree (checking everything when asked and the root and book nodes have
-  // check boxes), then selects the preselected node. Without a connection nothing happens.
-  void BuildTree(bool checkAll);
+  // check boxes; the root expanded unless asked not to), then selects the preselected node, which opens
+  // the branches down to it. Without a connection nothing happens.
+  void BuildTree(bool checkAll, bool expandRoot = true);
   // The first node in depth-first order with the type and code: made fully visible, selected and, when
   // asked, checked. Nothing when there is none.
   void SelectNode(int nodeType, int code, bool check);

@@ -193,6 +193,7 @@ TParaLines TParaParser::Parse(TParaMeasurer& measurer, const TFontFormat* baseFo
   FWrapWidth = FParagraphWidth;
   FRun.clear();
   FAlongLength = 0;
+  FStopFrom = FStopAt = -1;
   FRunLengthAtSpace = 0;
   FResumePos = 0;
   FPos = 0;
@@ -534,13 +535,22 @@ void TParaParser::MeasureRunAhead() {
   // spaces end runs the runs that follow are words of it. Only a guess: text that turns out otherwise is
   // measured when it comes.
   constexpr int MaxAhead = 160;
-  int end = FPos;
-  while (end < FLength && end - FPos < MaxAhead) {
-    const QChar c = FText[end];
-    if (c == u'<' || c == u'\t' || c == u'\r' || c == u'\n') break;
-    ++end;
+  // The next stop is kept with where it was looked for from: the text in between holds none, so it is
+  // the next stop from anywhere in there.
+  if (FPos < FStopFrom || FPos > FStopAt) {
+    int stop = FPos;
+    while (stop < FLength) {
+      const QChar c = FText[stop];
+      if (c == u'<' || c == u'\t' || c == u'\r' || c == u'\n') break;
+      ++stop;
+    }
+    FStopFrom = FPos;
+    FStopAt = stop;
   }
-  FAhead = FRun;
+  const int end = std::min(FStopAt, FPos + MaxAhead);
+  // Rebuilt in place: the text keeps its buffer from run to run unless the measurer kept a copy.
+  FAhead.resize(0);
+  FAhead += FRun;
   FAhead += QStringView(FText).mid(FPos, end - FPos);
   FAheadFormat = FCommittedEntry;
   FMeasurer->MeasureAhead(FAhead, FCommittedEntry);

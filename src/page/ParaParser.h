@@ -98,6 +98,8 @@ class TParaParser {
   TParaGlyphs FAlong;
   int FAlongLength = 0;
   TFontFormat* FAheadFormat = nullptr;  // and its format
+  // The next tag, tab or line end measuring ahead stops at (or the end), looked for from FStopFrom.
+  int FStopFrom = -1, FStopAt = -1;
   int FAlignment = 0;
   bool FLineFeedBreaks = false;
   bool FHasJustified = false;

@@ -140,7 +140,7 @@ QString TFormBookPrint::GetFooter2() const { return EditDescrip2->Text(); }
 
 void TFormBookPrint::FormShow() {
   FUpdating = true;
-  VirtualTree->BuildTree(false);
+  VirtualTree->BuildTree(false, false);
   CheckPageNumClick();
   CheckDescriptionClick();
   FUpdating = false;

@@ -134,6 +134,7 @@ TFormDatosAlumno::TFormDatosAlumno(TComponent* owner) : TForm(owner) {
     auto* label = new TLabel(this);
     label->SetParent(Group);
     label->SetBounds(10, top + 3, 80, 16);
+    label->SetAlignment(TAlignment::taRightJustify);
     label->SetCaption(caption);
     auto* edit = new TEdit(this);
     edit->SetParent(Group);

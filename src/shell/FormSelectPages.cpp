@@ -9,6 +9,7 @@
 #include "page/ListIndex.h"
 #include "page/LstContent.h"
 #include "platform/rtl/Classes.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/BookSettings.h"
 #include "shell/WndIndexer.h"
@@ -133,6 +134,14 @@ TFormSelectContent::TFormSelectContent(TComponent* owner) : TFormSelectBasePages
   BtnSave = button(QStringLiteral("Save"), QStringLiteral("Save"), [this] { BtnSaveClick(); });
   BtnOpenBook = button(QStringLiteral("Book"), QStringLiteral("Open the book"), [this] { BtnOpenBookClick(); });
 
+  PopupMenu = new TPopupMenu(this);
+  PopupMenu->Add(QStringLiteral("Mark the selection"), [this](TMenuItem*) { CmdCheckSelectionClick(); });
+  PopupMenu->Add(QStringLiteral("Unmark the selection"), [this](TMenuItem*) { CmdUncheckSelectionClick(); });
+  PopupMenu->Add(QStringLiteral("-"));
+  PopupMenu->Add(QStringLiteral("Mark all"), [this](TMenuItem*) { CmdCheckAllClick(); });
+  PopupMenu->Add(QStringLiteral("Unmark all"), [this](TMenuItem*) { CmdUncheckAllClick(); });
+  Tree()->PopupMenu = PopupMenu;
+
   const QString filter = QStringLiteral("Book index (*.idx)|*.idx|All files (*.*)|*.*");
   OpenDialog = new TOpenDialog(this);
   OpenDialog->Filter = filter;
@@ -146,6 +155,13 @@ TFormSelectContent::TFormSelectContent(TComponent* owner) : TFormSelectBasePages
   Preview->SetBookPageSize(BookSettings().PageViewWidth, BookSettings().PageViewHeight);
   Preview->SetParent(this);
   Preview->SetVisible(false);
+  Splitter = new TSplitter(this);
+  Splitter->SetParent(this);
+  Splitter->SetControl(VirtualTree);
+  Splitter->OnMoved = [this](TSplitter*) {
+    FTreeWidth = VirtualTree->Width();
+    Resize();
+  };
 
   OnShow = [this](TCustomForm*) { FormShow(); };
   OnClose = [this](TCustomForm*, TCloseAction&) { FormClose(); };
@@ -154,10 +170,13 @@ TFormSelectContent::TFormSelectContent(TComponent* owner) : TFormSelectBasePages
   ControlsMade();
 }
 
-TFormSelectContent::~TFormSelectContent() = default;
+TFormSelectContent::~TFormSelectContent() { Tree()->PopupMenu = nullptr; }
 
 void TFormSelectContent::LayoutControls() {
-  const int left = std::min(FTreeWidth, ClientWidth()) + 3;  // the splitter
+  const int treeWidth = std::min(FTreeWidth, ClientWidth());
+  const int bodyHeight = std::max(0, ClientHeight() - kStatusHeight);
+  Splitter->SetBounds(treeWidth, 0, Splitter->Width(), bodyHeight);
+  const int left = treeWidth + Splitter->Width();
   const int width = std::max(0, ClientWidth() - left);
   int x = left + 2;
   for (TButton* b : std::initializer_list<TButton*>{BtnCheckAll, BtnUncheckAll, nullptr, BtnCheckSelect, BtnUncheckSelect, nullptr, BtnOpen, BtnSave,

@@ -9,6 +9,7 @@
 // against the tree's pages, so a huge file costs no more memory than the book's own pages.
 #pragma once
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vtrees/VirtualTrees.h"
 
@@ -24,6 +25,7 @@ class TFrameBookTreeView;
 class TLabel;
 class TLstContent;
 class TOpenDialog;
+class TPopupMenu;
 class TWndIndexer;
 
 constexpr uint32_t kSelectionFileMagic = 0xA1B2C3D4u;
@@ -88,6 +90,7 @@ class TFormSelectContent : public TFormSelectBasePages {
 
   TWndIndexer* ContentsPanel = nullptr;  // not owned; set before showing the form
   TLstContent* Preview = nullptr;        // owned
+  TSplitter* Splitter = nullptr;         // between the tree and the preview; dragging it widens the tree
   TButton* BtnCheckAll = nullptr;
   TButton* BtnUncheckAll = nullptr;
   TButton* BtnCheckSelect = nullptr;
@@ -97,6 +100,8 @@ class TFormSelectContent : public TFormSelectBasePages {
   TButton* BtnOpenBook = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TOpenDialog* SaveDialog = nullptr;
+  // The tree's pop-up menu: "Mark the selection", "Unmark the selection", a line, "Mark all", "Unmark all".
+  TPopupMenu* PopupMenu = nullptr;
 
  protected:
   void LayoutControls() override;

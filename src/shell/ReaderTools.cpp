@@ -9,16 +9,20 @@
 #include "shell/ElementOpeners.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellServices.h"
+#include "shell/WndClock.h"
 #include "shell/WndContent.h"
 #include "shell/WndDiccion.h"
 #include "shell/WndEditPoint.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/WndLibro.h"
 #include "shell/WndToolImage.h"
+#include "shell/WndToolPostit.h"
 #include "shell/WndToolTip.h"
 
 namespace {
 
+constexpr int32_t cmdClock = 106;
+constexpr int32_t cmdFindNote = 302;
 constexpr int32_t cmdFindReadingPoint = 303;
 
 TWndDiccion* gDictionary = nullptr;
@@ -131,6 +135,11 @@ void RegisterReaderTools() {
   RegisterBookCommand(cmdToolTip, &ToolTipCommand);
   RegisterBookCommand(cmdToolImage, &ImageTipCommand);
   RegisterBookCommand(cmdFindReadingPoint, [](TWndLibro& book, TActionBase*) { FindReadingPoint(book); });
+  RegisterBookCommand(cmdFindNote, [](TWndLibro& book, TActionBase*) {
+    if (book.Content() != nullptr && book.PageView() != nullptr)
+      ShowNoteFinder(book.Content(), book.PageView()->UserId());
+  });
+  RegisterBookCommand(cmdClock, [](TWndLibro& book, TActionBase*) { ToggleClock(&book); });
   RegisterElementOpener(kElementTypeImage, [](const TElementOpenRequest& r) { ShowImageElement(r.Owner, r.Code); });
   RegisterElementOpener(kElementTypeText, [](const TElementOpenRequest& r) { ShowElementTooltip(r.Owner, r.Code); });
   RegisterElementButtonOpener(kElementTypeImage, [](TWndLibro& book, TActionBase* action, int elementCode) {

@@ -6,6 +6,7 @@
 #include "shell/WndContent.h"
 #include "shell/WndCtrlZoom.h"
 #include "shell/WndEditPoint.h"
+#include "shell/WndToolPostit.h"
 #include "shell/WndToolTip.h"
 
 #include "common/ActionBase.h"
@@ -49,6 +50,15 @@ int TShellPageViewServices::EditPostitDialog(TCtrlOwnerWindow* owner, QString& t
   }
   return result;
 }
+
+std::unique_ptr<TPostitViewer> TShellPageViewServices::CreatePostitViewer(TCtrlOwnerWindow* owner) {
+  auto viewer = std::make_unique<TWndToolPostit>();
+  viewer->ApplyStyle(StyleList != nullptr ? StyleList->ShowPostit.get() : nullptr);
+  viewer->SetParent(dynamic_cast<TWndBase*>(owner));
+  return viewer;
+}
+
+void TShellPageViewServices::RefreshPostitViewers(int userId, bool reload) { ::RefreshPostitViewers(userId, reload); }
 
 void TShellPageViewServices::ShowToolTip(TCtrlOwnerWindow* owner, TPoint screenPoint, const TRect& anchor,
                                          const QString& text) {

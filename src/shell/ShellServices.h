@@ -15,6 +15,9 @@ class TShellPageViewServices : public TPageViewServices {
   int EditPostitDialog(TCtrlOwnerWindow* owner, QString& title, QString& text) override;
   // A balloon (TWndToolTip) owned by the owner window.
   void ShowToolTip(TCtrlOwnerWindow* owner, TPoint screenPoint, const TRect& anchor, const QString& text) override;
+  // TWndToolPostit, styled with the skin's note-viewer style, parented to the owner window, not shown.
+  std::unique_ptr<TPostitViewer> CreatePostitViewer(TCtrlOwnerWindow* owner) override;
+  void RefreshPostitViewers(int userId, bool reload) override;
   // A TActionToolTip record (132) dispatched at the owner window.
   void DispatchToolTip(TCtrlOwnerWindow* owner, void* sender, const QString& text, const TRect& rect) override;
 };

@@ -115,6 +115,13 @@ TCtrlLabel* TWndDialog::AddLabel(int x, int y) {
   return label.release();
 }
 
+void TWndDialog::SetSkinFrame(const QString& imageName, const TBackInfo& frame) {
+  TBackground* background = Background();
+  background->LoadImage(SkinPackage, imageName);
+  background->SetBackInfo(frame);
+  background->SetBackMode(3);
+}
+
 void TWndDialog::PremultiplyRect(const BITMAPINFOHEADER* header, void* bits, uint8_t alpha, int left, int top,
                                  int right, int bottom) {
   if (header == nullptr || bits == nullptr) return;

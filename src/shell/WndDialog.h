@@ -22,6 +22,7 @@
 #include <memory>
 
 struct BITMAPINFOHEADER;
+struct TBackInfo;
 class TCtrlButton;
 class TCtrlLabel;
 class TCtrlText;
@@ -60,6 +61,8 @@ class TWndDialog : public TWndBase {
   TCtrlButton* AddButton(int32_t command, const QString& imageName);
   // A transparent, auto-sized, anti-aliased one-line label in "Arial" 11 at (x, y), owned by the dialog.
   TCtrlLabel* AddLabel(int x, int y);
+  // The background: the skin package's picture laid out in the nine-slice frame (background mode 3).
+  void SetSkinFrame(const QString& imageName, const TBackInfo& frame);
 
   // Sets the alpha of every pixel of [left, right) × [top, bottom) (clamped to the bitmap) of a 32-bit
   // bitmap to alpha, and scales each colour byte by alpha / 255 (rounded). The rows lie top-down in memory,

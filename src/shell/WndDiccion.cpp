@@ -38,10 +38,7 @@ QString TWndDiccion::GetClassName() const { return QStringLiteral("TWndDiccion")
 
 void TWndDiccion::ApplyStyle(TStyleInputDialog* style) {
   if (style == nullptr) return;
-  TBackground* background = Background();
-  background->LoadImage(SkinPackage, style->BackgImage);
-  background->SetBackMode(3);
-  background->SetBackInfo(style->BackInfo);
+  SetSkinFrame(style->BackgImage, style->BackInfo);
   const TRect& client = style->BackInfo.ClRect;
   FBottomMargin = client.Bottom;
 

@@ -252,10 +252,7 @@ QString TWndFindPoint::GetClassName() const { return QStringLiteral("TWndFindPoi
 
 void TWndFindPoint::ApplyStyle(TStyleInputDialog* style) {
   if (style == nullptr) return;
-  TBackground* background = Background();
-  background->LoadImage(SkinPackage, style->BackgImage);
-  background->SetBackMode(3);
-  background->SetBackInfo(style->BackInfo);
+  SetSkinFrame(style->BackgImage, style->BackInfo);
   const TRect& client = style->BackInfo.ClRect;
   const int w = Width();
   const int row = Height() - client.Bottom - FCancel->Height();

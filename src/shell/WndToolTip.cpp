@@ -125,11 +125,8 @@ void TWndToolTip::UpdateLayout() {
   if (style != FStyle) {
     const TRect& m = style->BackInfo.ClRect;
     FLabel->MoveTo(m.Left, m.Top);
-    TBackground* background = Background();
-    background->LoadImage(SkinPackage, style->BackgImage);
-    background->SetBackInfo(style->BackInfo);
-    background->SetBackMode(3);
-    background->SetSize(w, h);
+    SetSkinFrame(style->BackgImage, style->BackInfo);
+    Background()->SetSize(w, h);
     FStyle = style;
   }
   SetBounds(FX - ox, FY - oy, w, h);

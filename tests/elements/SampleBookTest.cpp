@@ -14,10 +14,12 @@
 #include "elements/CtrlDBPanel.h"
 #include "elements/CtrlDBShape.h"
 #include "elements/CtrlDBTestObj.h"
+#include "elements/CtrlDBWebFile.h"
 #include "elements/CtrlDBWordSearch.h"
 #include "elements/ElementClasses.h"
 #include "page/BaseDatos.h"
 #include "page/BookPage.h"
+#include "page/ContentAddress.h"
 #include "page/CtrlCommon.h"
 #include "page/ElementFiles.h"
 #include "page/PageSettings.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -80,7 +83,8 @@ class SampleBookTest : public testing::Test {
 
 TEST_F(SampleBookTest, EveryPageLoadsAndPaints) {
   const QList<int> pages = Ints(QStringLiteral("SELECT codigo FROM pagina ORDER BY seccion, orden"));
-  ASSERT_EQ(pages.size(), 18);  // cover, contents, thirteen pages, two of self-assessment and one of formulas
+  // Cover, contents, thirteen pages, two of self-assessment, one of formulas and one to know more.
+  ASSERT_EQ(pages.size(), 19);
   EXPECT_EQ(Ints(QStringLiteral("SELECT codigo FROM seccion WHERE numerar = 1")).size(), 4);
   Gdiplus::Bitmap picture(800, 600, Gdiplus::PixelFormat24bppRGB);
   for (int code : pages) {
@@ -289,6 +293,41 @@ TEST_F(SampleBookTest, TheRainFilmAndTheDropSoundPlay) {
   drops->Stop();
   states.Detach();
   SetAudioOutputFactory({});
+  PageSettings() = saved;
+  EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();
+}
+
+// The last page: the web page of a drop's journey, stored in its element and handed to the web view through
+// the content scheme, and the worksheet of the data folder in a document view, each with its maximise button.
+TEST_F(SampleBookTest, TheLastPageShowsTheWebPageAndTheWorksheet) {
+  TPageSettings saved = PageSettings();
+  PageSettings().DataFolder = QStringLiteral(VOZIV_SAMPLE_BOOK "/datos");
+  PageSettings().DecodeFiles = 1;  // the book's setting: stored as they are
+  TPagina page;
+  page.LoadFromDatabase(507);
+  auto* web = dynamic_cast<TCtrlDBWebFile*>(page.FindByName(QStringLiteral("El viaje de una gota")));
+  auto* sheet = dynamic_cast<TCtrlDBWebFile*>(page.FindByName(QStringLiteral("Ficha de trabajo")));
+  ASSERT_TRUE(web && sheet);
+  EXPECT_TRUE(web->GetShowMaxButton());
+  EXPECT_TRUE(sheet->GetShowMaxButton());
+
+  EXPECT_FALSE(web->LocalFile());
+  EXPECT_EQ(web->ViewerAddress(), QStringLiteral("voziv://libro.invalid/2142/1/ciclo-agua.htm"));
+  std::unique_ptr<TStream> stream = OpenElementStream(web->GetElementCode(), web->GetPath(), 1, false);
+  ASSERT_NE(stream, nullptr);
+  QByteArray bytes(static_cast<qsizetype>(stream->GetSize()), '\0');
+  ASSERT_EQ(stream->Read(bytes.data(), bytes.size()), bytes.size());
+  const QString html = QString::fromUtf8(bytes);
+  EXPECT_TRUE(html.contains(QStringLiteral("El viaje de una gota de agua")));
+  EXPECT_TRUE(html.contains(QStringLiteral("condensación")));  // UTF-8 as stored
+  EXPECT_FALSE(html.contains(QStringLiteral("//")));  // nothing from outside the book
+
+  EXPECT_TRUE(sheet->LocalFile());
+  const QString file = sheet->ViewerAddress();
+  EXPECT_EQ(file, ResolveDataFile(sheet->GetPath(), sheet->GetElementCode()));
+  QFile pdf(file);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << file.toStdString();
+  EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
   PageSettings() = saved;
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();
 }

@@ -150,4 +150,19 @@ TEST_F(IndexBookTest, PreselectionIsRevealedSelectedAndChecked) {
   EXPECT_EQ(t.Tree()->TotalCount(), before);
 }
 
+TEST_F(IndexBookTest, TheRootMayStayCollapsedUntilThePreselectionOpensTheWayToIt) {
+  TreeFixture t;
+  t.frame.IncludePages = true;
+  t.frame.BuildTree(false, false);
+  EXPECT_FALSE(t.Tree()->Expanded(t.frame.GetFirstNode()));
+  EXPECT_FALSE(t.Tree()->FullyVisible(t.Find(ntBook, 1)));
+
+  t.frame.PreselectedType = ntPage;
+  t.frame.PreselectedCode = 1421;
+  t.frame.BuildTree(false, false);
+  EXPECT_TRUE(t.Tree()->Expanded(t.frame.GetFirstNode()));
+  EXPECT_TRUE(t.Tree()->FullyVisible(t.Find(ntPage, 1421)));
+  EXPECT_FALSE(t.Tree()->Expanded(t.Find(ntSection, 11)));  // only the way to the page opens
+}
+
 }  // namespace

@@ -19,7 +19,9 @@
 #include "page/CtrlCommon.h"
 #include "page/ListIndex.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win32/Window.h"
 #include "shell/BookSettings.h"
 #include "shell/WndIdxMateria.h"
 
@@ -108,6 +110,7 @@ class PrintFormsTest : public testing::Test {
     project.reset();
     SetModuloDatos(nullptr);
     module.Disconnect();
+    FlushDestroyedWindows();  // the forms' windows, whichever test ends the run
   }
   void UseMemoryPrinter(bool confirm = true) {
     previousDialog = SetPrintDialogRoutine([this, confirm](HWND, DWORD, TPrinterSetup& setup) {
@@ -292,6 +295,74 @@ TEST_F(SelectContentTest, SelectionButtonsAndThePreview) {
   EXPECT_FALSE(form->Preview->Visible());
 }
 
+TEST_F(SelectContentTest, DraggingTheSplitterWidensTheTreeAndThePreviewFollows) {
+  ASSERT_NE(form->Handle(), nullptr);
+  TSplitter* splitter = form->Splitter;
+  EXPECT_EQ(splitter->Left(), form->VirtualTree->Width());
+  EXPECT_EQ(form->Preview->Left(), splitter->Left() + splitter->Width());
+  HWND h = splitter->Handle();
+  const int rightEdge = form->Preview->Left() + form->Preview->Width();
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(41, 50));
+  SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 50));
+  EXPECT_EQ(form->VirtualTree->Width(), 401);
+  EXPECT_EQ(splitter->Left(), 401);
+  EXPECT_EQ(form->Preview->Left(), 404);
+  EXPECT_EQ(form->Preview->Left() + form->Preview->Width(), rightEdge);
+  EXPECT_EQ(form->BtnCheckAll->Left(), 406);  // the tool bar moves with the preview
+
+  // The width chosen stays when the form is resized; dragging far right leaves the preview its minimum.
+  form->SetClientWidth(800);
+  EXPECT_EQ(form->VirtualTree->Width(), 401);
+  EXPECT_EQ(form->Preview->Left() + form->Preview->Width(), 800);
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1000, 50));
+  SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 50));
+  EXPECT_EQ(form->Preview->Width(), splitter->MinSize());
+  EXPECT_EQ(form->VirtualTree->Width(), 800 - 3 - splitter->MinSize());
+}
+
+TEST_F(SelectContentTest, ThePopUpMenusItemsMarkAndUnmarkAsTheToolBarsButtons) {
+  TVirtualStringTree* tree = form->Tree();
+  ASSERT_EQ(tree->PopupMenu, form->PopupMenu);
+  std::vector<QString> captions;
+  for (TMenuItem* item : form->PopupMenu->Items()) captions.push_back(item->Caption);
+  EXPECT_EQ(captions, (std::vector<QString>{"Mark the selection", "Unmark the selection", "-", "Mark all", "Unmark all"}));
+
+  // From a section's pages checked and another section and a page selected, each item leaves what its button does.
+  auto start = [&] {
+    form->CmdUncheckAllClick();
+    tree->SetCheckState(Find(*form, ntSection, 10), TCheckState::csCheckedNormal);
+    for (PVirtualNode n : tree->SelectedNodes()) tree->SetSelected(n, false);
+    tree->SetSelected(Find(*form, ntSection, 11), true);
+    tree->SetSelected(Find(*form, ntPage, 101), true);
+  };
+  struct Case {
+    const char* item;
+    TButton* button;
+    size_t checked;
+  };
+  for (const Case c : {Case{"Mark the selection", form->BtnCheckSelect, 10}, Case{"Unmark the selection", form->BtnUncheckSelect, 2},
+                       Case{"Mark all", form->BtnCheckAll, 11}, Case{"Unmark all", form->BtnUncheckAll, 0}}) {
+    SCOPED_TRACE(c.item);
+    start();
+    const std::vector<int> before = CheckedPages(*form);
+    TPopupMenu::SetPopupHook([&](TPopupMenu& menu, int, int) -> TMenuItem* {
+      for (TMenuItem* item : menu.Items())
+        if (item->Caption == QString::fromUtf8(c.item)) return item;
+      return nullptr;
+    });
+    form->PopupMenu->Popup(10, 10);
+    TPopupMenu::SetPopupHook(nullptr);
+    const std::vector<int> byMenu = CheckedPages(*form);
+    start();
+    c.button->Click();
+    EXPECT_EQ(byMenu, CheckedPages(*form));
+    EXPECT_NE(byMenu, before);
+    EXPECT_EQ(byMenu.size(), c.checked);
+  }
+}
+
 // ---- Book printing ----
 
 class BookPrintTest : public PrintFormsTest {
@@ -325,6 +396,14 @@ class BookPrintTest : public PrintFormsTest {
   QString title;
   bool print = false;
 };
+
+TEST_F(BookPrintTest, TheTreeOpensWithTheRootCollapsedUnlikeTheContentSelections) {
+  EXPECT_FALSE(form->Tree()->Expanded(form->Tree()->GetFirst()));
+  TFormSelectContent content(nullptr);
+  content.SetProject(project.get());
+  content.FormShow();
+  EXPECT_TRUE(content.Tree()->Expanded(content.Tree()->GetFirst()));
+}
 
 TEST_F(BookPrintTest, KeptNumberingCountsTheSkippedPages) {
   UseMemoryPrinter();
@@ -639,6 +718,17 @@ TEST_F(PrintFormsTest, FormsThatReadRightToLeftMirrorTheirControls) {
     TFormPrintDictionary dictionary(nullptr);
     EXPECT_EQ(dictionary.TreeView->Left() + dictionary.TreeView->Width(), dictionary.ClientWidth());
     EXPECT_LT(dictionary.BtnExit->Left(), dictionary.BtnPrint->Left());
+    // The content selection's splitter sits left of the tree; dragging it left widens the tree.
+    TFormSelectContent content(nullptr);
+    ASSERT_NE(content.Handle(), nullptr);
+    EXPECT_EQ(content.Splitter->Left() + content.Splitter->Width(), content.VirtualTree->Left());
+    HWND h = content.Splitter->Handle();
+    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 50));
+    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-39, 50));
+    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 50));
+    EXPECT_EQ(content.VirtualTree->Width(), 401);
+    EXPECT_EQ(content.VirtualTree->Left() + content.VirtualTree->Width(), content.ClientWidth());
+    EXPECT_EQ(content.Preview->Left() + content.Preview->Width(), content.Splitter->Left());
   }
   SetApplicationHost(&previous);
   TFormBookPrint form(nullptr);

@@ -1,12 +1,16 @@
 #include "ReaderToolsSupport.h"
 
+#include "BookFixture.h"
+#include "ShellTestSupport.h"
 #include "SkinGen.h"
 
 #include "page/CtrlCommon.h"
 #include "page/CtrlObject.h"
 #include "page/MainStyleList.h"
 #include "platform/win32/WindowQt.h"
+#include "page/ViewServices.h"
 #include "shell/Language.h"
+#include "shell/ShellServices.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -98,6 +102,43 @@ void Type(HWND hwnd, const QString& text) {
 
 void WhenLoopRuns(std::function<void()> step) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step), Qt::QueuedConnection);
+}
+
+// ---- TBookToolsTest -----------------------------------------------------------------------------------
+
+void TBookToolsTest::OpenSuite(const char* bookJson) {
+  FSkin = new TReaderSkin;
+  FFiles = new testsupport::TBookFiles(testsupport::ParseJson(bookJson));
+}
+
+void TBookToolsTest::CloseSuite() {
+  delete FFiles;
+  FFiles = nullptr;
+  delete FSkin;
+  FSkin = nullptr;
+}
+
+void TBookToolsTest::OpenBook(int parentLeft, int parentTop, int parentWidth, int parentHeight) {
+  SetManualTimerClock(true);
+  TDatabaseSettings settings;
+  settings.Database.FileName = FFiles->Book;
+  settings.Usuarios.FileName = FFiles->User;
+  ASSERT_TRUE(ConnectBookDatabases(module, settings));
+  SetModuloDatos(&module);
+  FPrevious = SetPageViewServices(InstallShellPageViewServices());
+  parent = new shelltest::RecordingParent;  // freed with its native window
+  parent->SetBounds(parentLeft, parentTop, parentWidth, parentHeight);
+  parent->Show(true);
+}
+
+void TBookToolsTest::CloseBook() {
+  if (parent != nullptr) parent->DestroyHandle();
+  parent = nullptr;
+  FlushDestroyedWindows();
+  SetPageViewServices(FPrevious);
+  SetModuloDatos(nullptr);
+  module.Disconnect();
+  SetManualTimerClock(false);
 }
 
 }  // namespace readertest

@@ -4,19 +4,30 @@
 
 #include "TestSupport.h"
 
+#include "page/BaseDatos.h"
 #include "platform/win32/Window.h"
 #include "shell/WndContainer.h"
 
 #include <QPoint>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 
 class TCtrlObject;
+class TPageViewServices;
 class TLanguage;
 class TLanguageTable;
 class TMainStyleList;
+
+namespace testsupport {
+struct TBookFiles;
+}
+namespace shelltest {
+struct RecordingParent;
+}
 
 namespace readertest {
 
@@ -34,6 +45,27 @@ class TReaderSkin {
   std::unique_ptr<TMainStyleList> FStyles;
   std::unique_ptr<TLanguage> FLanguage;
   TLanguageTable* FSavedLanguage = nullptr;
+};
+
+// A suite on the program's skin over a book that bookgen builds once from its description. Each test
+// connects the book as the data module, installs the shell's page-view services and shows a parent that
+// records what it is handed (freed with its native window, the windows over it with it); the timers run
+// on the manual clock. Everything goes back when the test closes the book.
+class TBookToolsTest : public testing::Test {
+ protected:
+  static void OpenSuite(const char* bookJson);
+  static void CloseSuite();
+  // A failure (fatal in the caller with ASSERT_NO_FATAL_FAILURE) when the book does not connect.
+  void OpenBook(int parentLeft, int parentTop, int parentWidth, int parentHeight);
+  void CloseBook();
+
+  TModuloDatos module;
+  shelltest::RecordingParent* parent = nullptr;
+
+ private:
+  static inline TReaderSkin* FSkin = nullptr;
+  static inline testsupport::TBookFiles* FFiles = nullptr;
+  TPageViewServices* FPrevious = nullptr;
 };
 
 // The centre of a control, in its window's client pixels.

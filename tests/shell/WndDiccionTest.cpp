@@ -26,47 +26,21 @@ const char* const kDictionaryBook = R"json({
   ]}
 })json";
 
-class DictionaryWindowTest : public testing::Test {
+class DictionaryWindowTest : public readertest::TBookToolsTest {
  protected:
-  static void SetUpTestSuite() {
-    skin = new readertest::TReaderSkin;
-    files = new testsupport::TBookFiles(testsupport::ParseJson(kDictionaryBook));
-  }
-  static void TearDownTestSuite() {
-    delete files;
-    files = nullptr;
-    delete skin;
-    skin = nullptr;
-  }
+  static void SetUpTestSuite() { OpenSuite(kDictionaryBook); }
+  static void TearDownTestSuite() { CloseSuite(); }
   void SetUp() override {
-    SetManualTimerClock(true);
-    TDatabaseSettings settings;
-    settings.Database.FileName = files->Book;
-    settings.Usuarios.FileName = files->User;
-    ASSERT_TRUE(ConnectBookDatabases(module, settings));
-    SetModuloDatos(&module);
-    parent = new shelltest::RecordingParent;  // freed with its native window, the entry window with it
-    parent->SetBounds(0, 0, 800, 600);
-    parent->Show(true);
+    ASSERT_NO_FATAL_FAILURE(OpenBook(0, 0, 800, 600));  // the entry window goes with the parent
     window = new TWndDiccion;
     window->ApplyStyle(StyleList->InputDialog.get());
     window->SetParent(parent);
     window->SetOnDestroy([](TWndBase*, void* data) { ++*static_cast<int*>(data); }, &destroyed);
     window->Show(true);
   }
-  void TearDown() override {
-    parent->DestroyHandle();
-    FlushDestroyedWindows();
-    SetModuloDatos(nullptr);
-    module.Disconnect();
-    SetManualTimerClock(false);
-  }
+  void TearDown() override { CloseBook(); }
   int Bottom() const { return StyleList->InputDialog->BackInfo.ClRect.Bottom; }
 
-  static inline readertest::TReaderSkin* skin = nullptr;
-  static inline testsupport::TBookFiles* files = nullptr;
-  TModuloDatos module;
-  shelltest::RecordingParent* parent = nullptr;
   TWndDiccion* window = nullptr;
   int destroyed = 0;
 };

@@ -45,39 +45,15 @@ const char* const kPointsBook = R"json({
   }
 })json";
 
-class ReaderDialogsTest : public testing::Test {
+class ReaderDialogsTest : public readertest::TBookToolsTest {
  protected:
-  static void SetUpTestSuite() {
-    skin = new readertest::TReaderSkin;
-    files = new testsupport::TBookFiles(testsupport::ParseJson(kPointsBook));
-  }
-  static void TearDownTestSuite() {
-    delete files;
-    files = nullptr;
-    delete skin;
-    skin = nullptr;
-  }
+  static void SetUpTestSuite() { OpenSuite(kPointsBook); }
+  static void TearDownTestSuite() { CloseSuite(); }
   void SetUp() override {
-    SetManualTimerClock(true);
-    TDatabaseSettings settings;
-    settings.Database.FileName = files->Book;
-    settings.Usuarios.FileName = files->User;
-    ASSERT_TRUE(ConnectBookDatabases(module, settings));
-    SetModuloDatos(&module);
+    ASSERT_NO_FATAL_FAILURE(OpenBook(100, 80, 640, 480));
     ResetPoints();
-    previous = SetPageViewServices(InstallShellPageViewServices());
-    parent = new shelltest::RecordingParent;  // freed with its native window
-    parent->SetBounds(100, 80, 640, 480);
-    parent->Show(true);
   }
-  void TearDown() override {
-    parent->DestroyHandle();
-    FlushDestroyedWindows();
-    SetPageViewServices(previous);
-    SetModuloDatos(nullptr);
-    module.Disconnect();
-    SetManualTimerClock(false);
-  }
+  void TearDown() override { CloseBook(); }
   TStyleInputDialog* Style() const { return StyleList->InputDialog.get(); }
   // The points of the description again, whatever a test deleted.
   void ResetPoints() {
@@ -111,11 +87,6 @@ class ReaderDialogsTest : public testing::Test {
     return q.Fields(0)->AsInteger();
   }
 
-  static inline readertest::TReaderSkin* skin = nullptr;
-  static inline testsupport::TBookFiles* files = nullptr;
-  TModuloDatos module;
-  TPageViewServices* previous = nullptr;
-  shelltest::RecordingParent* parent = nullptr;
 };
 
 // ---- The reading-point dialog ----------------------------------------------------------------------------

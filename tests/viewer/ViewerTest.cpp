@@ -27,12 +27,14 @@
 #include "shell/History.h"
 #include "shell/LibroPrincipal.h"
 #include "shell/ProgramEntry.h"
+#include "shell/WndClock.h"
 #include "shell/WndContent.h"
 #include "shell/WndIndexer.h"
 #include "shell/WndLibro.h"
 #include "shell/WndPanel.h"
 #include "shell/WndToolAudio.h"
 #include "shell/WndToolPopups.h"
+#include "shell/WndToolPostit.h"
 #include "common/ActionBase.h"
 #include "media/AudioPlayer.h"
 #include "media/FormVisorVideo.h"
@@ -113,12 +115,13 @@ TEST_F(ViewerTest, ItOpensOnTheFirstPageAndItsCloseButtonSavesEveryKey) {
         EXPECT_TRUE(static_cast<TFormLibroPrincipal*>(form)->HookInstalled());
         // Buttons of commands that nothing carries out yet, and those without what they need, are off.
         TWndPanel* tools = Book()->ToolPanel();
-        for (const char* name : {"BtnClock", "BtnHelp", "BtnMail"}) {
+        for (const char* name : {"BtnHelp", "BtnMail"}) {
           if (TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name))) {
             EXPECT_FALSE(b->Enabled()) << name;
           }
         }
-        for (const char* name : {"BtnHome", "BtnMinim", "BtnClose", "BtnFind", "BtnInsert", "BtnZoom", "BtnSound"}) {
+        for (const char* name :
+             {"BtnHome", "BtnMinim", "BtnClose", "BtnClock", "BtnFind", "BtnInsert", "BtnZoom", "BtnSound"}) {
           TCtrlButton* b = ButtonOf(tools, QString::fromLatin1(name));
           ASSERT_NE(b, nullptr) << name;
           EXPECT_TRUE(b->Enabled()) << name;
@@ -361,6 +364,32 @@ TEST_F(ViewerTest, TheRainPageSoundPlaysInItsPopupAndTheSoundButtonOpensTheVolum
       .Do([] { CloseByItsButton(); });
   EXPECT_EQ(script.Run(), 0);
   SetAudioOutputFactory({});
+}
+
+TEST_F(ViewerTest, TheClockButtonOpensAndClosesTheClockAndTheFindBarOpensTheNoteFinder) {
+  TViewerScript script;
+  script.Then([] { return ShownPage() != 0; })
+      .Do([] { ClickButton(Book()->ToolPanel(), QStringLiteral("BtnClock")); })
+      .Then([] { return OpenClock() != nullptr && OpenClock()->Visible(); })
+      .Do([] {
+        OpenClock()->SetBounds(40, 30, OpenClock()->Width(), OpenClock()->Height());
+        ClickButton(Book()->ToolPanel(), QStringLiteral("BtnClock"));  // a second press closes it
+      })
+      .Then([] { return OpenClock() == nullptr; })
+      .Do([] {
+        EXPECT_EQ(BookSettings().ClockX, 40);
+        EXPECT_EQ(BookSettings().ClockY, 30);
+        Book()->DispatchCommand(new TActionBase(Book(), 302, 0, 0));  // the find bar's note button
+      })
+      .Then([] { return NoteFinder() != nullptr && NoteFinder()->Visible(); })
+      .Do([] {
+        EXPECT_EQ(NoteFinder()->Parent(), Book()->Content());
+        NoteFinder()->DispatchCommand(new TActionBase(NoteFinder(), 100, 0, 0));
+      })
+      .Then([] { return NoteFinder() == nullptr; })
+      .Do([] { CloseByItsButton(); });
+  EXPECT_EQ(script.Run(), 0);
+  EXPECT_TRUE(script.Finished());
 }
 
 TEST_F(ViewerTest, APageTurnClicksWhenTheReaderAsksForIt) {

@@ -3,6 +3,9 @@
 #include "common/SqlUtils.h"
 #include "elements/CtrlDBVisor.h"
 #include "elements/CtrlDBWebFile.h"
+#include "elements/ElementClasses.h"
+#include "page/BaseDatos.h"
+#include "page/BookPage.h"
 #include "page/ContentAddress.h"
 #include "page/CtrlCommon.h"
 #include "page/MainStyleList.h"
@@ -292,6 +295,76 @@ TEST_F(ViewerBook, FactoryChoosesByExtension) {
   for (int y = 0; y < image.height() && !light; ++y)
     for (int x = 0; x < image.width() && !light; ++x) light = qGray(image.pixel(x, y)) > 200;
   EXPECT_TRUE(light);  // the text
+}
+
+// The sample book of the program folder: its last page, attached to a window, shows the web page stored in
+// its element through the content scheme and the data folder's worksheet in the document view. The book is
+// a copy: other test programs open the program folder's book at the same time.
+class SampleBookViewers : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitControlResources();
+    RegisterElementClasses();
+    saved = PageSettings();
+    savedBook = BookSettings();
+    TConnectionSettings book;
+    book.FileName = dir.File(QStringLiteral("libro.fdb"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VOZIV_SAMPLE_BOOK "/libro.fdb"), book.FileName));
+    book.UserName = QStringLiteral("SYSDBA");
+    BookSettings().Database = book;
+    BookSettings().HttpSrvrType = 0;
+    BookSettings().DecodeFiles = 1;
+    PageSettings().DataFolder = QStringLiteral(VOZIV_SAMPLE_BOOK "/datos");
+    PageSettings().DecodeFiles = 1;
+    ConnectViewerDelivery();
+    StartWebDelivery();
+    module.IBDatabase1.SetDatabaseName(book.FileName);
+    module.IBDatabase1.Params().SetValue(QStringLiteral("user_name"), book.UserName);
+    module.IBDatabase1.Params().SetValue(QStringLiteral("lc_ctype"), QStringLiteral("UTF8"));
+    module.BookOnly = true;
+    SetModuloDatos(&module);
+    module.Connect();
+    ASSERT_TRUE(module.IsConnected());
+  }
+  void TearDown() override {
+    FlushDeletes();
+    SetModuloDatos(nullptr);
+    module.Disconnect();
+    StopWebDelivery();
+    ContentDelivery().Mode = TDeliveryMode::Scheme;
+    ContentDelivery().BaseUrl = QString::fromUtf16(kContentSchemePrefix);
+    PageSettings() = saved;
+    BookSettings() = savedBook;
+  }
+  TempDir dir;
+  TModuloDatos module;
+  TPageSettings saved;
+  TBookSettings savedBook;
+};
+
+TEST_F(SampleBookViewers, TheLastPageShowsItsWebPageAndWorksheet) {
+  auto host = std::make_unique<TForm>(nullptr);
+  host->SetBounds(0, 0, 800, 600);
+  host->Show();
+  TPagina page;
+  page.LoadFromDatabase(507);
+  page.Attach(host.get(), host.get());
+  auto* web = dynamic_cast<TCtrlDBWebFile*>(page.FindByName(QStringLiteral("El viaje de una gota")));
+  auto* sheet = dynamic_cast<TCtrlDBWebFile*>(page.FindByName(QStringLiteral("Ficha de trabajo")));
+  ASSERT_TRUE(web && sheet);
+  auto* browser = dynamic_cast<TCppWebBrowser*>(web->GetControl());
+  auto* pdf = dynamic_cast<TAcroPDF*>(sheet->GetControl());
+  ASSERT_TRUE(browser && pdf);
+  QString title;
+  EXPECT_TRUE(WaitUntil([&] {
+    title = RunScript(*browser, QStringLiteral("document.getElementById('titulo') ? document.getElementById('titulo').textContent : ''"));
+    return !title.isEmpty();
+  }));
+  EXPECT_EQ(title, QStringLiteral("El viaje de una gota de agua"));
+  EXPECT_EQ(RunScript(*browser, QStringLiteral("String(document.getElementsByTagName('li').length)")), QStringLiteral("4"));
+  EXPECT_TRUE(WaitUntil([&] { return pdf->PageCount() > 0; }));
+  EXPECT_EQ(pdf->PageCount(), 1);
+  page.Detach();
 }
 
 // A parent window that records the keys and mouse presses it gets, and takes F5.

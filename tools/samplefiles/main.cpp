@@ -1,8 +1,9 @@
 // samplefiles: writes the media and documents of the sample book, drawn by code so that nothing of the
 // sample comes from elsewhere: the worksheet, the sound of rain and the rain film of its data folder, and
-// the water-drop sound that the book generator stores in its element's content.
+// the water-drop sound that the book generator stores in its element's content; and, when a third path
+// is given, the clock's alarm sound for the program's folder.
 //
-//   samplefiles <data folder> <content folder>
+//   samplefiles <data folder> <content folder> [<alarm file>]
 //
 // Exit status: 0 when every file was written, 1 when one could not be, 2 for a wrong command line.
 #include "SampleMedia.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -91,11 +93,30 @@ bool WriteRain(const QString& path) {
   return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
+// The clock's alarm (Alarm.wav in the program's folder): three strokes of a bell, each a 880 Hz tone with
+// its octave, dying away; mono, 22050 Hz, 16 bits.
+bool WriteAlarm(const QString& path) {
+  constexpr int kRate = 22050;
+  constexpr int kStroke = kRate * 2 / 5;
+  constexpr int kFrames = kStroke * 3;
+  constexpr double kTwoPi = 2 * std::numbers::pi;
+  std::vector<int16_t> samples(kFrames);
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i % kStroke) / kRate;
+    const double ring = std::sin(kTwoPi * 880 * t) * 0.7 + std::sin(kTwoPi * 1760 * t) * 0.3;
+    const double attack = std::min(1.0, t / 0.004);
+    samples[i] = static_cast<int16_t>(std::lround(ring * attack * std::exp(-t * 9.0) * 22000.0));
+  }
+  const QByteArray out = MonoWave(samples, kRate);
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: samplefiles <data folder> <content folder>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: samplefiles <data folder> <content folder> [<alarm file>]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -119,6 +140,10 @@ int main(int argc, char** argv) {
   QFile dropFile(content + QStringLiteral("/gotas.wav"));
   if (!QDir().mkpath(content) || !dropFile.open(QIODevice::WriteOnly) || dropFile.write(drops) != drops.size()) {
     std::fprintf(stderr, "samplefiles: cannot write the sound of drops in %s\n", argv[2]);
+    return 1;
+  }
+  if (argc == 4 && !WriteAlarm(QString::fromLocal8Bit(argv[3]))) {
+    std::fprintf(stderr, "samplefiles: cannot write the alarm %s\n", argv[3]);
     return 1;
   }
   return 0;

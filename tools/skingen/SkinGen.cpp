@@ -107,7 +107,18 @@ std::vector<TPicture> Catalogue() {
     std::unique_ptr<Bitmap> picture = DrawFrame(look);
     Graphics g(picture.get());
     g.SetSmoothingMode(SmoothingModeAntiAlias);
-    DrawGlyph(g, TGlyph::Clock, RectF(12, 8, 80, 80), 0xFFFFFFFF);
+    // The dial under the clock's hands, centred on the full clock style's HotPoint (208, 63).
+    constexpr REAL cx = 208, cy = 63, r = 32;
+    SolidBrush face(Color(0xFFFFFFFF));
+    g.FillEllipse(&face, cx - r, cy - r, 2 * r, 2 * r);
+    Pen ring(Color(0xFF505050), 2);
+    g.DrawEllipse(&ring, cx - r, cy - r, 2 * r, 2 * r);
+    Pen tick(Color(0xFF505050), 1.5F);
+    for (int i = 0; i < 12; ++i) {
+      const double a = i * 3.14159265358979 / 6;
+      const auto sx = static_cast<REAL>(std::sin(a)), sy = static_cast<REAL>(-std::cos(a));
+      g.DrawLine(&tick, cx + sx * (r - 6), cy + sy * (r - 6), cx + sx * (r - 2), cy + sy * (r - 2));
+    }
     return picture;
   });
   for (const char* name : {"ToolFind.png", "ToolInsert.png", "ToolZoom.png", "ToolSound.png"}) {

@@ -3,6 +3,7 @@
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/DCGraphics.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -72,6 +73,75 @@ void TTimer::UpdateTimer() {
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TimerProc));
   }
   FTimerSet = SetTimer(FWindow, kTimerId, FInterval, nullptr) != 0;
+}
+
+// ---- TSplitter ---------------------------------------------------------------------------------------
+
+TSplitter::TSplitter(TComponent* owner) : TWinControl(owner) { SetBounds(0, 0, 3, 100); }
+
+void TSplitter::PaintWindow(HDC dc) {
+  std::unique_ptr<Gdiplus::Graphics> g = CreateDCGraphics(dc);
+  if (!g) return;
+  const TColor rgb = ColorToRGB(Color());
+  const Gdiplus::SolidBrush brush(Gdiplus::Color(static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
+                                                 static_cast<uint8_t>((rgb >> 16) & 0xFF)));
+  g->FillRectangle(&brush, Gdiplus::REAL(0), Gdiplus::REAL(0), static_cast<Gdiplus::REAL>(ClientWidth()), static_cast<Gdiplus::REAL>(ClientHeight()));
+}
+
+void TSplitter::WndProc(TMessage& m) {
+  if (m.Msg == WM_SETCURSOR) {
+    SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+    m.Result = 1;
+    return;
+  }
+  if (m.Msg == WM_CAPTURECHANGED) {
+    FDragging = false;  // taken away (another window, a menu): the drag ends where it is
+    return;
+  }
+  TWinControl::WndProc(m);
+}
+
+void TSplitter::MouseDown(TMouseButton button, int shift, int x, int y) {
+  TWinControl::MouseDown(button, shift, x, y);
+  if (button != TMouseButton::mbLeft || FControl == nullptr || Parent() == nullptr || FControl->Parent() != Parent()) return;
+  FControlLeft = FControl->Left() < Left();
+  FDownX = Left() + x;
+  FDownSize = FControl->Width();
+  const int beyond = FControlLeft ? Parent()->ClientWidth() - (Left() + Width()) : Left();
+  FRoom = FDownSize + std::max(0, beyond);
+  FDragging = true;
+  if (HWND h = Handle()) SetCapture(h);
+}
+
+void TSplitter::MouseMove(int shift, int x, int y) {
+  TWinControl::MouseMove(shift, x, y);
+  if (!FDragging || FControl == nullptr) return;
+  const int delta = Left() + x - FDownX;
+  int size = FControlLeft ? FDownSize + delta : FDownSize - delta;
+  // The neighbour keeps MinSize, and so does the room beyond the bar; a neighbour already smaller than the
+  // limits allow stays as it is rather than jumping.
+  size = std::min(size, FRoom - FMinSize);
+  size = std::max(size, std::min(FMinSize, FDownSize));
+  if (size == FControl->Width()) return;
+  if (FControlLeft) {
+    FControl->SetBounds(FControl->Left(), FControl->Top(), size, FControl->Height());
+    SetBounds(FControl->Left() + size, Top(), Width(), Height());
+  } else {
+    const int right = FControl->Left() + FControl->Width();
+    FControl->SetBounds(right - size, FControl->Top(), size, FControl->Height());
+    SetBounds(right - size - Width(), Top(), Width(), Height());
+  }
+  if (OnMoved) OnMoved(this);
+}
+
+void TSplitter::MouseUp(TMouseButton button, int shift, int x, int y) {
+  TWinControl::MouseUp(button, shift, x, y);
+  if (button == TMouseButton::mbLeft && FDragging) EndDrag();
+}
+
+void TSplitter::EndDrag() {
+  FDragging = false;
+  if (WindowHandle() != nullptr && GetCapture() == WindowHandle()) ReleaseCapture();
 }
 
 // ---- TImage ------------------------------------------------------------------------------------------

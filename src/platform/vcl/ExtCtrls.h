@@ -6,6 +6,11 @@
 //
 // TImage shows a picture read from a file in its client area (client pixels), scaled as its Stretch,
 // Proportional and Center flags say.
+//
+// TSplitter is a thin upright bar (3 pixels wide) between two side-by-side controls of one parent. Dragging
+// it with the left mouse button resizes its Control, the neighbour on one side of it, and moves the bar
+// along; the neighbour keeps at least MinSize pixels, and so does the room on the bar's other side up to the
+// parent's edge. The pointer shows the left-right sizing arrows over it (crHSplit).
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -42,6 +47,40 @@ class TTimer : public TComponent {
   std::function<void(TTimer*)> FOnTimer;
   HWND FWindow = nullptr;
   bool FTimerSet = false;
+};
+
+class TSplitter : public TWinControl {
+ public:
+  explicit TSplitter(TComponent* owner);
+
+  // The neighbour it resizes (not owned); which side it is on is read from the bounds when a drag starts.
+  TWinControl* Control() const { return FControl; }
+  void SetControl(TWinControl* control) { FControl = control; }
+  int MinSize() const { return FMinSize; }
+  void SetMinSize(int size) { FMinSize = size < 1 ? 1 : size; }
+  bool Dragging() const { return FDragging; }
+  // Called after each drag step that changed the neighbour's width; the parent places its other controls.
+  std::function<void(TSplitter* sender)> OnMoved;
+
+  // The sizing arrows on WM_SETCURSOR; a lost capture ends the drag.
+  void WndProc(TMessage& message) override;
+
+ protected:
+  void PaintWindow(HDC dc) override;
+  void MouseDown(TMouseButton button, int shift, int x, int y) override;
+  void MouseMove(int shift, int x, int y) override;
+  void MouseUp(TMouseButton button, int shift, int x, int y) override;
+
+ private:
+  void EndDrag();
+
+  TWinControl* FControl = nullptr;
+  int FMinSize = 30;
+  bool FDragging = false;
+  bool FControlLeft = true;  // the neighbour lies left of the bar
+  int FDownX = 0;            // parent pixels of the press
+  int FDownSize = 0;         // the neighbour's width at the press
+  int FRoom = 0;             // the neighbour's width plus the room beyond the bar at the press
 };
 
 class TImage : public TWinControl {

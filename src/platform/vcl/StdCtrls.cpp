@@ -317,12 +317,39 @@ void TWidgetControl::ApplyHint() {
 
 // ---- TLabel ------------------------------------------------------------------------------------------
 
+namespace {
+
+Qt::Alignment AlignmentFlags(TAlignment alignment) {
+  switch (alignment) {
+    case TAlignment::taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
+    case TAlignment::taCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TAlignment::taLeftJustify: break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
 TLabel::TLabel(TComponent* owner) : TWidgetControl(owner) {}
 
-QWidget* TLabel::CreateControl() { return new QLabel(Caption()); }
+QWidget* TLabel::CreateControl() {
+  auto* label = new QLabel(Caption());
+  label->setAlignment(AlignmentFlags(FAlignment));
+  return label;
+}
 
 void TLabel::CaptionChanged() {
   if (auto* w = qobject_cast<QLabel*>(Control())) w->setText(Caption());
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+  if (FAlignment == alignment) return;
+  FAlignment = alignment;
+  ApplyAlignment();
+}
+
+void TLabel::ApplyAlignment() {
+  if (auto* w = qobject_cast<QLabel*>(Control())) w->setAlignment(AlignmentFlags(FAlignment));
 }
 
 // ---- TButton -----------------------------------------------------------------------------------------

@@ -168,15 +168,24 @@ class TWidgetControl : public TWinControl {
   QString FHint;
 };
 
+// Where a label's text stands across its width (the text is always centred vertically).
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 class TLabel : public TWidgetControl {
  public:
   explicit TLabel(TComponent* owner);
   // The control whose focus the label's accelerator gives (kept for the design; not acted on here).
   TWinControl* FocusControl = nullptr;
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment alignment);
 
  protected:
   QWidget* CreateControl() override;
   void CaptionChanged() override;
+
+ private:
+  void ApplyAlignment();
+  TAlignment FAlignment = TAlignment::taLeftJustify;
 };
 
 // The kinds of the class library's picture button: each sets a modal result and the default or cancel

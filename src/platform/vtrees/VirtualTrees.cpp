@@ -1,7 +1,10 @@
 #include "platform/vtrees/VirtualTrees.h"
 
+#include "platform/vcl/Menus.h"
 #include "platform/win32/WindowQt.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -109,6 +112,13 @@ struct TVirtualStringTree::TImpl : QObject {
     if (watched == Tree && e->type() == QEvent::Hide && Hosted && !Owner->HandleAllocated()) Detach();
     if (e->type() == QEvent::MouseButtonRelease && watched == Viewport && Owner->OnNodeMouseUp)
       Owner->OnNodeMouseUp(Owner);
+    // A right click reaches the viewport, the context-menu key the view with the focus.
+    if (e->type() == QEvent::ContextMenu && (watched == Viewport || watched == Tree) && Owner->PopupMenu != nullptr) {
+      const auto* menuEvent = static_cast<QContextMenuEvent*>(e);
+      const QPoint at = menuEvent->reason() == QContextMenuEvent::Mouse ? menuEvent->globalPos() : QCursor::pos();
+      Owner->PopupMenu->Popup(at.x(), at.y());
+      return true;
+    }
     return false;
   }
 
@@ -127,6 +137,7 @@ TVirtualStringTree::~TVirtualStringTree() {
   OnChecked = nullptr;
   OnFocusChanged = nullptr;
   OnNodeMouseUp = nullptr;
+  PopupMenu = nullptr;
   Clear();
   FImpl->Detach();  // the empty view that goes with the window; the control frees its own
 }

@@ -2,8 +2,8 @@
 // program's book tree uses: nodes that carry one data pointer (freed by the free-node event), tri-state
 // check boxes whose state propagates down to the subtree and up as a mixed state, expanded, fully visible
 // and selected states, depth-first and checked-only walks, and the get-text and get-image-index events that
-// supply what a node shows, single or multiple selection, and the checked, focus-changed and mouse-up
-// events. It is a windowed control; the nodes live as long as the control, whether its
+// supply what a node shows, single or multiple selection, the checked, focus-changed and mouse-up
+// events, and a pop-up menu. It is a windowed control; the nodes live as long as the control, whether its
 // native window exists or not.
 //
 // Nodes are handles owned by the tree; a node stays valid until Clear or the tree's destruction. The
@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class TPopupMenu;
 struct TVirtualNode;
 using PVirtualNode = TVirtualNode*;
 
@@ -100,6 +101,8 @@ class TVirtualStringTree : public TWinControl {
   std::function<void(TVirtualStringTree* tree, PVirtualNode node)> OnFocusChanged;
   // A mouse button was released over the tree's nodes.
   std::function<void(TVirtualStringTree* tree)> OnNodeMouseUp;
+  // Opened by a right click or the context-menu key, at the pointer (not owned; null: none).
+  TPopupMenu* PopupMenu = nullptr;
 
   void WndProc(TMessage& message) override;
 

@@ -73,7 +73,10 @@ TEST(TerminationSignal, ChildHoldingADatabaseEndsAtOnceAndLeavesItClean) {
     ASSERT_TRUE(output.startsWith("ready\n")) << output.toStdString() << child.readAllStandardError().toStdString();
     QElapsedTimer timer;
     timer.start();
-    ASSERT_EQ(kill(pid_t(child.processId()), c.Signal), 0);
+    // A child that has already ended has no id: kill(0, ...) would signal this program's whole group.
+    const pid_t pid = pid_t(child.processId());
+    ASSERT_GT(pid, 0) << "the child ended before its signal";
+    ASSERT_EQ(kill(pid, c.Signal), 0);
     ASSERT_TRUE(child.waitForFinished(10000));
     EXPECT_LT(timer.elapsed(), 1000);
     output += child.readAllStandardOutput();

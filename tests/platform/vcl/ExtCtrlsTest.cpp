@@ -109,4 +109,112 @@ TEST(ImageTest, ThePictureIsPlacedByStretchProportionalAndCenter) {
   }
 }
 
+// ---- TSplitter ----
+
+class SplitterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    host.SetClientWidth(400);
+    host.SetClientHeight(200);
+    ASSERT_NE(host.Handle(), nullptr);
+    for (TWinControl* c : {static_cast<TWinControl*>(left), static_cast<TWinControl*>(splitter), right}) c->SetParent(&host);
+  }
+  void TearDown() override { FlushDestroyedWindows(); }
+  // Left control, bar, right control filling the rest: what a form's layout does on OnMoved.
+  void Place(int leftWidth) {
+    left->SetBounds(0, 0, leftWidth, 200);
+    splitter->SetBounds(leftWidth, 0, 3, 200);
+    right->SetBounds(leftWidth + 3, 0, 400 - leftWidth - 3, 200);
+  }
+  // Presses at the bar's pixel x, moves by dx (in the bar's client pixels as they are during the drag),
+  // releases.
+  void Drag(int x, int dx) {
+    HWND h = splitter->Handle();
+    SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 5));
+    const int startLeft = splitter->Left();
+    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx / 2, 5));
+    SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx - (splitter->Left() - startLeft), 5));
+    SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(x + dx - (splitter->Left() - startLeft), 5));
+  }
+
+  TForm host{nullptr};
+  TWinControl* left = new TWinControl(&host);
+  TSplitter* splitter = new TSplitter(&host);
+  TWinControl* right = new TWinControl(&host);
+};
+
+TEST_F(SplitterTest, DraggingResizesTheNeighbourWithinTheMinimumOnBothSides) {
+  EXPECT_EQ(splitter->Width(), 3);
+  EXPECT_EQ(splitter->MinSize(), 30);
+  splitter->SetControl(left);
+  int moved = 0;
+  splitter->OnMoved = [&](TSplitter* sender) {
+    ++moved;
+    Place(left->Width());
+    EXPECT_EQ(sender->Left(), left->Width());  // the bar went along before the event
+  };
+  const struct {
+    int start, dx, minSize, expected;
+  } cases[] = {
+      {100, 50, 30, 150},   {100, -50, 30, 50},   {100, -90, 30, 30},  {100, 1000, 30, 367},
+      {100, -90, 60, 60},   {100, 1000, 60, 337}, {20, 5, 30, 25},     {20, -5, 30, 20},    {20, 30, 30, 50},
+  };
+  for (const auto& c : cases) {
+    Place(c.start);
+    splitter->SetMinSize(c.minSize);
+    moved = 0;
+    Drag(1, c.dx);
+    EXPECT_EQ(left->Width(), c.expected) << c.start << " " << c.dx << " " << c.minSize;
+    EXPECT_EQ(splitter->Left(), c.expected);
+    EXPECT_EQ(right->Left(), c.expected + 3);
+    EXPECT_EQ(right->Width(), 397 - c.expected);
+    EXPECT_EQ(moved > 0, c.expected != c.start);
+    EXPECT_FALSE(splitter->Dragging());
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
+TEST_F(SplitterTest, OnlyALeftPressDragsAndTheBarShowsTheSizingArrows) {
+  splitter->SetControl(left);
+  Place(100);
+  HWND h = splitter->Handle();
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 5));  // no press
+  SendMessageW(h, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(1, 5));
+  SendMessageW(h, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(40, 5));
+  SendMessageW(h, WM_RBUTTONUP, 0, MAKELPARAM(40, 5));
+  EXPECT_EQ(left->Width(), 100);
+
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+  EXPECT_TRUE(splitter->Dragging());
+  EXPECT_EQ(GetCapture(), h);
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(21, 5));
+  EXPECT_EQ(left->Width(), 120);
+  ReleaseCapture();  // taken away mid-drag: later moves change nothing
+  EXPECT_FALSE(splitter->Dragging());
+  SendMessageW(h, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(41, 5));
+  EXPECT_EQ(left->Width(), 120);
+
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEWE));
+}
+
+TEST_F(SplitterTest, ANeighbourOnTheRightKeepsItsRightEdge) {
+  // Mirrored: the resized control right of the bar.
+  right->SetBounds(300, 0, 100, 200);
+  splitter->SetBounds(297, 0, 3, 200);
+  left->SetBounds(0, 0, 297, 200);
+  splitter->SetControl(right);
+  Drag(1, -50);
+  EXPECT_EQ(right->Left(), 250);
+  EXPECT_EQ(right->Width(), 150);
+  EXPECT_EQ(splitter->Left(), 247);
+  Drag(1, 500);
+  EXPECT_EQ(right->Width(), 30);
+  EXPECT_EQ(right->Left() + right->Width(), 400);
+  Drag(1, -1000);
+  EXPECT_EQ(right->Width(), 367);  // the room on the left keeps 30 pixels
+  EXPECT_EQ(splitter->Left(), 30);
+}
+
 }  // namespace

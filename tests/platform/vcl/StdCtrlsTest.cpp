@@ -309,6 +309,17 @@ TEST_F(FormControlsTest, ControlsGetTheirWindowsWithTheFormAndShowTheirState) {
   EXPECT_EQ(qobject_cast<QLabel*>(HostedWidget(label.Handle()))->text(), QStringLiteral("HTTP port"));
   label.SetEnabled(false);
   EXPECT_FALSE(HostedWidget(label.Handle())->isEnabled());
+
+  // Alignment holds for a label made before its window and follows a change after it.
+  auto* shown = qobject_cast<QLabel*>(HostedWidget(label.Handle()));
+  EXPECT_EQ(shown->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+  label.SetAlignment(TAlignment::taRightJustify);
+  EXPECT_EQ(shown->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  TLabel centred(nullptr);
+  centred.SetAlignment(TAlignment::taCenter);
+  centred.SetParent(&form);
+  EXPECT_EQ(qobject_cast<QLabel*>(HostedWidget(centred.Handle()))->alignment() & Qt::AlignHorizontal_Mask,
+            Qt::AlignHCenter);
 }
 
 TEST_F(FormControlsTest, CheckBoxAndRadioGroupCallOnClickOncePerChange) {

@@ -1,8 +1,12 @@
 #include "platform/vtrees/VirtualTrees.h"
+#include "platform/vcl/Menus.h"
 #include "platform/win32/WindowQt.h"
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -75,6 +79,52 @@ TEST(VirtualTreesTest, ClearFreesChildrenBeforeParents) {
   tree.Clear();
   EXPECT_EQ(order, (std::vector<PVirtualNode>{a1, a, b}));
   EXPECT_EQ(tree.GetFirst(), nullptr);
+}
+
+TEST(VirtualTreesTest, ARightClickOrTheMenuKeyOpensThePopUpMenuAtThePointer) {
+  HWND host = MakeHost();
+  {
+    TVirtualStringTree tree(nullptr);
+    tree.SetParentWindow(host);
+    tree.SetBounds(0, 0, 200, 300);
+    QTreeWidget* view = ViewIn(tree.Handle());
+    ASSERT_NE(view, nullptr);
+    TPopupMenu menu(nullptr);
+    int clicks = 0;
+    TMenuItem* mark = menu.Add(QStringLiteral("Mark"), [&](TMenuItem*) { ++clicks; });
+    TMenuItem* off = menu.Add(QStringLiteral("Off"), [&](TMenuItem*) { clicks += 100; });
+    off->Enabled = false;
+    std::vector<QPoint> shownAt;
+    TMenuItem* choose = mark;
+    TPopupMenu::SetPopupHook([&](TPopupMenu& shown, int x, int y) -> TMenuItem* {
+      EXPECT_EQ(&shown, &menu);
+      shownAt.emplace_back(x, y);
+      return choose;
+    });
+    auto rightClick = [&] {
+      QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 6), QPoint(105, 206));
+      QCoreApplication::sendEvent(view->viewport(), &e);
+    };
+    rightClick();  // a tree without a menu shows none
+    EXPECT_TRUE(shownAt.empty());
+
+    tree.PopupMenu = &menu;
+    rightClick();
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1), QPoint(2, 2));
+    QCoreApplication::sendEvent(view, &key);
+    EXPECT_EQ(shownAt, (std::vector<QPoint>{QPoint(105, 206), QCursor::pos()}));
+    EXPECT_EQ(clicks, 2);
+    // A disabled item and a dismissed menu run nothing.
+    choose = off;
+    rightClick();
+    choose = nullptr;
+    rightClick();
+    EXPECT_EQ(clicks, 2);
+    TPopupMenu::SetPopupHook(nullptr);
+    tree.PopupMenu = nullptr;
+  }
+  DestroyWindow(host);
+  FlushDestroyedWindows();
 }
 
 }  // namespace
