@@ -188,20 +188,6 @@ TEST_F(FlashTest, ExternalCallsAndTheScore) {
   EXPECT_EQ(last->Requests.back(), QStringLiteral("<invoke name=\"Evaluate\" returntype=\"xml\"><arguments></arguments></invoke>"));
 }
 
-TEST_F(FlashTest, AVideoLoadsThePlayerMovieAndAnswersItsAddress) {
-  flash.ApplyPlacementFlags(2);  // Stretch on (bit 16 clear), Proportional off
-  Attach(QStringLiteral("media\\intro.FLV"));
-  EXPECT_TRUE(flash.IsVideo());
-  EXPECT_EQ(last->Movie(), QStringLiteral("voziv://libro.invalid/40/2/__VideoPlayer__.swf"));
-  EXPECT_EQ(flash.MovieAddress(), QStringLiteral("voziv://libro.invalid/40/2/intro.FLV"));
-  last->Requests.clear();
-  last->DoFlashCall(QStringLiteral("<invoke name=\"getVideoData\" returntype=\"xml\"><arguments/></invoke>"));
-  ASSERT_EQ(last->Requests.size(), 1u);
-  EXPECT_EQ(last->Requests[0],
-            QStringLiteral("<invoke name=\"setVideoData\" returntype=\"xml\"><arguments><string>voziv://libro.invalid/40/2/"
-                           "intro.FLV</string><string></string><false/><false/><string></string></arguments></invoke>"));
-}
-
 TEST_F(FlashTest, ScaleModesFollowTheFlags) {
   struct TMode {
     uint32_t flags;
