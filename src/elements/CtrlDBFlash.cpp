@@ -1,9 +1,13 @@
 #include "elements/CtrlDBFlash.h"
 
+#include "common/DecCrcStream.h"
 #include "common/ResStrings.h"
 #include "common/Utils.h"
+#include "elements/CtrlDBMovie.h"
+#include "media/MoviePlayer.h"
 #include "page/ContentAddress.h"
 #include "page/ElementFiles.h"
+#include "page/PageSettings.h"
 #include "platform/activex/FlashPlayer.h"
 #include "platform/vcl/Controls.h"
 #include "platform/win32/WinTypes.h"
@@ -20,15 +24,44 @@ bool IsNumeric(const QString& text) {
   return true;
 }
 
-bool IsVideoPath(const QString& path) {
-  return !path.startsWith(QStringLiteral("http://")) && path.toLower().endsWith(QStringLiteral(".flv"));
+// The film's bytes as its address delivers them. A stored file is copied out whole here, on this thread:
+// the player's readers run on threads of their own, and a blob read from there would race the database's
+// other users (and end with its transaction).
+std::unique_ptr<TStream> OpenVideoFile(const TFlashVideoFile& file) {
+  try {
+    if (file.Local) return OpenContentFile(file.Address, 0);
+    std::unique_ptr<TStream> stored = OpenElementStream(file.Code, file.Path, file.Kind, false);
+    auto copy = std::make_unique<TMemoryStream>();
+    if (stored) copy->LoadFromStream(stored.get());
+    return copy;
+  } catch (const Exception&) {
+    return std::make_unique<TMemoryStream>();
+  }
 }
 
 }  // namespace
 
+bool IsFlashVideoPath(const QString& path) {
+  return !path.startsWith(QStringLiteral("http://")) && path.toLower().endsWith(QStringLiteral(".flv"));
+}
+
+void LoadFlashVideo(TMovieWindow& window, const QString& title, const TFlashVideoFile& main,
+                    const TFlashVideoFile& second) {
+  window.SetTitle(title);
+  window.SetFileName(main.Address);
+  window.SetSecondFile(main.Address.isEmpty() ? QString() : second.Address);
+  // The names are addresses, never opened by the player itself: every one gets a stream, empty when
+  // there is no such film.
+  window.OnGetStream = [main, second](const QString& name) -> std::unique_ptr<TStream> {
+    if (name == main.Address) return OpenVideoFile(main);
+    if (name == second.Address) return OpenVideoFile(second);
+    return std::make_unique<TMemoryStream>();
+  };
+}
+
 TCtrlDBFlash::TCtrlDBFlash() : TCtrlDBVisor(kElementTypeFlash) {
-  FWidth = 320;
-  FHeight = 240;
+  SetWidth(320);  // through the setters, which keep the anchor size in step
+  SetHeight(240);
   FOptionBit0 = true;
 }
 
@@ -56,7 +89,10 @@ void TCtrlDBFlash::SetNoScale(bool value) {
 
 TFlashPlayer* TCtrlDBFlash::Player() const { return dynamic_cast<TFlashPlayer*>(GetControl()); }
 
+TMoviePlayer* TCtrlDBFlash::VideoPlayer() const { return dynamic_cast<TMoviePlayer*>(GetControl()); }
+
 std::unique_ptr<TWinControl> TCtrlDBFlash::CreateControl(TComponent* owner) {
+  if (IsFlashVideoPath(FPath)) return CreatePagePlayer(owner);
   std::unique_ptr<TFlashPlayer> player = CreateFlashPlayer(owner);
   player->OnReadyStateChange = [this](int state) { FReady = FReady || state == 2 || state == 4; };
   player->OnFSCommand = [this](const QString& command, const QString& arguments) { BookCommand(command, arguments); };
@@ -78,7 +114,7 @@ void TCtrlDBFlash::ApplyElementOptions(uint16_t options) {
 }
 
 void TCtrlDBFlash::ApplyScaleMode() {
-  FVideo = IsVideoPath(FPath);
+  FVideo = IsFlashVideoPath(FPath);
   TFlashPlayer* player = Player();
   if (FVideo || player == nullptr) return;
   player->SetScaleMode(FStretch && FProportional ? kFlashShowAll : FStretch ? kFlashExactFit : kFlashNoScale);
@@ -91,16 +127,46 @@ void TCtrlDBFlash::ApplyNoScale() {
 }
 
 void TCtrlDBFlash::AfterAttach() {
+  if (TMoviePlayer* video = VideoPlayer()) {
+    LoadVideo(*video);
+    return;
+  }
   TFlashPlayer* player = Player();
   if (player == nullptr || FPath.isEmpty()) return;
   FReady = false;
   if (Host() != nullptr && FTransparent) player->SetBackgroundColor(static_cast<int>(Host()->Color() & 0xFFFFFF));
   ApplyScaleMode();
   FMovieAddress = FPath.startsWith(QStringLiteral("http://")) ? FPath : BuildElementUrl(FPath, GetElementCode(), -1, FLocalFile);
-  player->SetMovie(FVideo ? BuildElementUrl(QStringLiteral("__VideoPlayer__.swf"), GetElementCode(), -1, false) : FMovieAddress);
+  player->SetMovie(FMovieAddress);
+}
+
+void TCtrlDBFlash::LoadVideo(TMoviePlayer& player) {
+  FVideo = true;
+  FMovieAddress = BuildElementUrl(FPath, GetElementCode(), -1, FLocalFile);
+  const TFlashVideoFile main{FMovieAddress, GetElementCode(), FPath, FLocalFile ? 0 : PageSettings().DecodeFiles, FLocalFile};
+  TFlashVideoFile second;
+  second.Address = SecondVideoAddress(second.Code, second.Path);
+  player.SetOwnerElement(this);
+  player.SetDecodeMode(PageSettings().DecodeFiles);
+  player.SetStretch(PageSettings().VideoStretch);
+  LoadFlashVideo(player, GetElementName(), main, second);
+}
+
+QString TCtrlDBFlash::SecondVideoAddress(int& code, QString& path) const {
+  code = 0;
+  path.clear();
+  int options = 0;
+  if (FLlamaEle <= 0 || GetElementInfo(FLlamaEle, path, options) == 0) return QString();
+  code = FLlamaEle;
+  return BuildElementUrl(path, FLlamaEle, 0, false);
 }
 
 void TCtrlDBFlash::ShowViewer() {
+  // A video is maximised by its movie player, into the player's own form.
+  if (TMoviePlayer* video = VideoPlayer()) {
+    video->Maximize();
+    return;
+  }
   ApplyNoScale();
   TCtrlDBVisor::ShowViewer();
 }
@@ -112,6 +178,15 @@ void TCtrlDBFlash::ViewerClosed() {
 
 void TCtrlDBFlash::Stop() {
   if (TFlashPlayer* player = Player()) player->StopPlay();
+  if (TMoviePlayer* video = VideoPlayer()) {
+    video->Stop();
+    video->Restore();
+  }
+}
+
+void TCtrlDBFlash::Detach() {
+  if (TMoviePlayer* video = VideoPlayer()) video->CloseMedia();
+  TCtrlDBVisor::Detach();
 }
 
 bool TCtrlDBFlash::BookCommand(const QString& command, const QString& argument) {
@@ -185,12 +260,8 @@ void TCtrlDBFlash::FlashCall(const QString& name, const TXmlElement& arguments) 
     return;
   }
   if (name == u"getVideoData") {
-    QString second;
-    if (FLlamaEle > 0) {
-      QString path;
-      int options = 0;
-      if (GetElementInfo(FLlamaEle, path, options) != 0) second = BuildElementUrl(path, FLlamaEle, 0, false);
-    }
-    FlashSetVideoData(Player(), FMovieAddress, second, false, false, GetElementName());
+    int code = 0;
+    QString path;
+    FlashSetVideoData(Player(), FMovieAddress, SecondVideoAddress(code, path), false, false, GetElementName());
   }
 }

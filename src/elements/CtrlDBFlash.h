@@ -1,13 +1,38 @@
 // TCtrlDBFlash (element type 3): a Flash movie on the page. The movie comes from the element's file through
 // the content addresses, or from an "http://" address. It steers the book by named commands (a page, an
 // element, a script, the next or previous page) and, in a Flash question, reports the reader's score.
+//
+// A Flash video (an ".flv" file of the book, in any letter case) plays in the program's own movie player
+// instead: the element's film, with the file of its LlamaEle element as the second film, each read from the
+// book as its content address would deliver it. An "http://" address is always a movie.
 // Page coordinates; user-interface thread only.
 #pragma once
 
 #include "elements/CtrlDBVisor.h"
 
 class TFlashPlayer;
+class TMoviePlayer;
+class TMovieWindow;
 class TXmlElement;
+
+// Whether a stored path names a Flash video: not an "http://" address, extension ".flv" in any letter case.
+bool IsFlashVideoPath(const QString& path);
+
+// One film of a Flash video: its content address (which also names it for the player; the extension gives
+// the kind) and where its bytes are: the element's stored file read by the content kind, or with Local the
+// data folder's file that the address then is, as it is.
+struct TFlashVideoFile {
+  QString Address;
+  int Code = 0;
+  QString Path;
+  int Kind = 0;
+  bool Local = false;
+};
+// Gives the movie window its title and its films; the window reads each through OnGetStream, whole, before
+// its graph starts (an unreadable film gives an empty stream, which the player reports). A film without an
+// address is left out.
+void LoadFlashVideo(TMovieWindow& window, const QString& title, const TFlashVideoFile& main,
+                    const TFlashVideoFile& second);
 
 class TCtrlDBFlash : public TCtrlDBVisor {
  public:
@@ -38,6 +63,11 @@ class TCtrlDBFlash : public TCtrlDBVisor {
   bool Ready() const { return FReady; }
   const QString& CommandText() const { return FCommandText; }
   TFlashPlayer* Player() const;
+  // The movie player of a Flash video (null for a movie).
+  TMoviePlayer* VideoPlayer() const;
+  // getVideoData's second address: the file of the LlamaEle element (kind 0, as stored), with its code and
+  // path; empty without LlamaEle or its row.
+  QString SecondVideoAddress(int& code, QString& path) const;
 
   std::unique_ptr<TWinControl> CreateControl(TComponent* owner) override;
   void AfterAttach() override;
@@ -46,8 +76,12 @@ class TCtrlDBFlash : public TCtrlDBVisor {
   void ShowViewer() override;
   void ViewerClosed() override;
   void Stop() override;
+  // A video's media are closed first.
+  void Detach() override;
 
  private:
+  void LoadVideo(TMoviePlayer& player);
+
   bool FStretch = true;
   bool FProportional = true;
   bool FNoScale = false;

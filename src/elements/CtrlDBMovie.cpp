@@ -69,13 +69,15 @@ void TCtrlDBMovie::ApplyPlacementFlags(uint32_t flags) {
   FAutoPlay = (flags & (1u << 23)) != 0;
 }
 
-std::unique_ptr<TWinControl> TCtrlDBMovie::CreateControl(TComponent* owner) {
+std::unique_ptr<TMoviePlayer> CreatePagePlayer(TComponent* owner) {
   auto player = std::make_unique<TMoviePlayer>(owner);
   player->SetStyle(StyleList != nullptr ? StyleList->VideoPlayer.get() : nullptr);
   player->SetPlayerOpen(PageSettings().PlayerOpen);
   player->SetPlayerTile(PageSettings().PlayerTile);
   return player;
 }
+
+std::unique_ptr<TWinControl> TCtrlDBMovie::CreateControl(TComponent* owner) { return CreatePagePlayer(owner); }
 
 void TCtrlDBMovie::AfterAttach() {
   QString main;

@@ -23,6 +23,9 @@
 class TMemoryStream;
 class TMoviePlayer;
 
+// The in-page movie player as the skin and the page settings want it (style, the media chooser's switches).
+std::unique_ptr<TMoviePlayer> CreatePagePlayer(TComponent* owner);
+
 class TCtrlDBMovie : public TCtrlDBField {
  public:
   // 300 × 200, option bit 0 set.

@@ -6,8 +6,8 @@
 #include "platform/gdiplus/Gdiplus.h"
 
 TCtrlDBWebFile::TCtrlDBWebFile() : TCtrlDBVisor(kElementTypeFile) {
-  FWidth = 320;
-  FHeight = 240;
+  SetWidth(320);  // through the setters, which keep the anchor size in step
+  SetHeight(240);
   FOptionBit0 = true;
 }
 

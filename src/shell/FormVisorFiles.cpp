@@ -1,9 +1,13 @@
 #include "shell/FormVisorFiles.h"
 
+#include "elements/CtrlDBFlash.h"
 #include "elements/CtrlDBVisor.h"
+#include "media/MoviePlayer.h"
 #include "page/ContentAddress.h"
 #include "page/MainStyleList.h"
 #include "page/ElementFiles.h"
+#include "page/CtrlStyles.h"
+#include "page/PageSettings.h"
 #include "platform/activex/FileViewers.h"
 #include "platform/activex/FlashPlayer.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -79,6 +83,12 @@ void TFormVisorFiles::SetContentControl(TWinControl* control) {
   SetViewerParent(control, this);
   control->SetVisible(true);
   Resize();
+}
+
+void TFormVisorFiles::ReplaceContent(std::unique_ptr<TWinControl> control) {
+  SetContentControl(nullptr);
+  FMadeContent = std::move(control);
+  SetContentControl(FMadeContent.get());
 }
 
 void TFormVisorFiles::DoShow() {
@@ -270,15 +280,32 @@ std::unique_ptr<TWinControl> TFormVisorFlash::CreateContent() {
   return player;
 }
 
+TMovieWindow* TFormVisorFlash::VideoWindow() const { return dynamic_cast<TMovieWindow*>(ContentControl()); }
+
 void TFormVisorFlash::SetMovie(int elementCode, const QString& path, int options) {
   TFlashPlayer* player = Player();
   if (player == nullptr) return;
-  FMovieAddress = BuildElementUrl(path, elementCode, -1, (options & 2) != 0);
-  if (path.toLower().endsWith(QStringLiteral(".flv"))) {
-    player->SetMovie(BuildElementUrl(QStringLiteral("__VideoPlayer__.swf"), elementCode, -1, false));
-  } else {
+  const bool local = (options & 2) != 0;
+  FMovieAddress = path.startsWith(QStringLiteral("http://")) ? path : BuildElementUrl(path, elementCode, -1, local);
+  if (!IsFlashVideoPath(path)) {
     player->SetMovie(FMovieAddress);
+    return;
   }
+  auto window = std::make_unique<TMovieWindow>(this);
+  window->SetWindowMode(false);  // the form's own bar closes and maximises it
+  window->SetStyle(StyleList != nullptr ? StyleList->VideoPlayer.get() : nullptr);
+  window->SetPlayerOpen(PageSettings().PlayerOpen);
+  window->SetPlayerTile(PageSettings().PlayerTile);
+  window->SetDecodeMode(PageSettings().DecodeFiles);
+  window->SetStretch(PageSettings().VideoStretch);
+  window->SetAutoPlay(true);
+  // As getVideoData answers for the form: the film alone.
+  LoadFlashVideo(*window, Caption(),
+                 TFlashVideoFile{FMovieAddress, elementCode, path, local ? 0 : PageSettings().DecodeFiles, local},
+                 TFlashVideoFile());
+  TMovieWindow* shown = window.get();
+  ReplaceContent(std::move(window));
+  shown->OpenMedia(true);
 }
 
 void TFormVisorFlash::FSCommand(const QString& command, const QString&) {

@@ -48,6 +48,8 @@ class TFormVisorFiles : public TFormVisorBase {
  protected:
   // The control shown when the form is shown without one; the form owns it. None in the base.
   virtual std::unique_ptr<TWinControl> CreateContent();
+  // Hosts a control of the form's own in place of the current one (given back, or freed when made here).
+  void ReplaceContent(std::unique_ptr<TWinControl> control);
   void DoShow() override;
   void DoClose(TCloseAction& action) override;
   void Resize() override;
@@ -104,17 +106,20 @@ class TFormVisorWebFile : public TFormVisorFiles {
 };
 
 class TFlashPlayer;
+class TMovieWindow;
 
 // A Flash movie in a window of its own.
 class TFormVisorFlash : public TFormVisorFiles {
  public:
   explicit TFormVisorFlash(TComponent* owner);
   void SetScaleMode(int mode);
-  // Only with a player: the element's movie; a Flash video plays through the player movie, which asks
-  // for the video's address (getVideoData).
+  // Only with a player: the element's movie ("http://" addresses as they are). A Flash video plays at
+  // once in a movie window that takes the player's place, titled with the form's caption.
   void SetMovie(int elementCode, const QString& path, int options);
   const QString& MovieAddress() const { return FMovieAddress; }
   TFlashPlayer* Player() const;
+  // The movie window of a Flash video, or null.
+  TMovieWindow* VideoWindow() const;
   // The movie's "quit" (letter case counts) closes the form.
   void FSCommand(const QString& command, const QString& arguments);
 

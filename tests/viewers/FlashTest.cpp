@@ -14,12 +14,16 @@
 
 #include "MessageBoxSupport.h"
 #include "PageTestSupport.h"
+#include "ViewersTestSupport.h"
 
 #include "common/Utils.h"
+#include "SwfWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <cstdlib>
 #include <QWidget>
 
@@ -184,20 +188,6 @@ TEST_F(FlashTest, ExternalCallsAndTheScore) {
   EXPECT_EQ(last->Requests.back(), QStringLiteral("<invoke name=\"Evaluate\" returntype=\"xml\"><arguments></arguments></invoke>"));
 }
 
-TEST_F(FlashTest, AVideoLoadsThePlayerMovieAndAnswersItsAddress) {
-  flash.ApplyPlacementFlags(2);  // Stretch on (bit 16 clear), Proportional off
-  Attach(QStringLiteral("media\\intro.FLV"));
-  EXPECT_TRUE(flash.IsVideo());
-  EXPECT_EQ(last->Movie(), QStringLiteral("voziv://libro.invalid/40/2/__VideoPlayer__.swf"));
-  EXPECT_EQ(flash.MovieAddress(), QStringLiteral("voziv://libro.invalid/40/2/intro.FLV"));
-  last->Requests.clear();
-  last->DoFlashCall(QStringLiteral("<invoke name=\"getVideoData\" returntype=\"xml\"><arguments/></invoke>"));
-  ASSERT_EQ(last->Requests.size(), 1u);
-  EXPECT_EQ(last->Requests[0],
-            QStringLiteral("<invoke name=\"setVideoData\" returntype=\"xml\"><arguments><string>voziv://libro.invalid/40/2/"
-                           "intro.FLV</string><string></string><false/><false/><string></string></arguments></invoke>"));
-}
-
 TEST_F(FlashTest, ScaleModesFollowTheFlags) {
   struct TMode {
     uint32_t flags;
@@ -226,6 +216,7 @@ TEST_F(FlashTest, ScaleModesFollowTheFlags) {
 
 TEST(FlashPlayerTest, WithoutARuntimeTheMovieShowsThePlaceholder) {
   InitControlResources();
+  SetFlashRuntimeFolder(QStringLiteral("/nonexistent/ruffle"));
   TForm host(nullptr);
   host.SetBounds(0, 0, 400, 300);
   host.Show();
@@ -244,8 +235,122 @@ TEST(FlashPlayerTest, WithoutARuntimeTheMovieShowsThePlaceholder) {
       for (int x = 0; x < image.width() && !light; ++x) light = qGray(image.pixel(x, y)) > 200;
     EXPECT_TRUE(light);
     EXPECT_EQ(player.CallFunction(QStringLiteral("<invoke name=\"Evaluate\"/>")), QString());
+    EXPECT_EQ(player.ReadyState(), 4);  // nothing more will come
+    EXPECT_TRUE(player.ShowsNotice());
   }
   FlushDestroyedWindows();
+  SetFlashRuntimeFolder(QString::fromUtf8(VOZIV_RUFFLE_DIR));
+}
+
+// ----- the movie in the emulator -----
+
+constexpr uint32_t kMovieBackground = 0x204080;
+constexpr uint32_t kMovieShape = 0xE0C020;
+
+// 200 x 150 pixels: the background, a rectangle in the middle (50..150 x 40..100), and a first frame that
+// offers "Evaluate" (1/2) to the player, calls BookCommand("elemento", "1234") and sends FSCommand "quit".
+QByteArray BridgeMovie() {
+  TSwfWriter swf(8, 200, 150);
+  swf.SetBackgroundColor(kMovieBackground);
+  swf.DefineRectangle(1, 50, 40, 100, 60, kMovieShape);
+  swf.PlaceObject(1, 1);
+  swf.DoAction(swfaction::AddCallbackReturningQuotient(QStringLiteral("Evaluate"), 1, 2) +
+               swfaction::ExternalCall(QStringLiteral("BookCommand"), {QStringLiteral("elemento"), QStringLiteral("1234")}) +
+               swfaction::FSCommand(QStringLiteral("quit"), QString()) + swfaction::Stop());
+  swf.ShowFrame();
+  return swf.Finish();
+}
+
+std::unique_ptr<TStream> StreamOf(const QByteArray& bytes) {
+  auto stream = std::make_unique<TMemoryStream>();
+  stream->Write(bytes.constData(), bytes.size());
+  stream->SetPosition(0);
+  return stream;
+}
+
+bool Near(QRgb pixel, uint32_t rgb) {
+  return std::abs(qRed(pixel) - int((rgb >> 16) & 0xFF)) < 8 && std::abs(qGreen(pixel) - int((rgb >> 8) & 0xFF)) < 8 &&
+         std::abs(qBlue(pixel) - int(rgb & 0xFF)) < 8;
+}
+
+// One emulator start for the program: the element's movie, the viewer window's, and the movies it cannot
+// play, all on the same player server.
+TEST(FlashRuntimeTest, AWrittenMoviePlaysAndItsCallsReachTheElementAndTheWindow) {
+  if (!FlashRuntimeAvailable()) GTEST_SKIP() << "no SWF emulator in " << VOZIV_RUFFLE_DIR << " (scripts/install-deps)";
+  InitControlResources();
+  const QByteArray movie = BridgeMovie();
+  SetViewerStreamResolver([&](const QString& url) -> std::unique_ptr<TStream> {
+    if (url.endsWith(QStringLiteral("/juego.swf"))) return StreamOf(movie);
+    if (url.endsWith(QStringLiteral("/roto.swf"))) return StreamOf("not a movie at all");
+    return nullptr;
+  });
+  {
+    TForm host(nullptr);
+    host.SetBounds(0, 0, 400, 300);
+    host.Show();
+    testpage::TRecordingWindow window;
+    TTestFlash flash;
+    flash.SetOwnerWindow(&window);
+    flash.SetElementCode(40);
+    flash.SetPath(QStringLiteral("juego.swf"));
+    ASSERT_TRUE(flash.Attach(&host, &host));
+    TFlashPlayer* player = flash.Player();
+    ASSERT_NE(player, nullptr);
+
+    // The movie's external call is the element's command; its FSCommand "quit" is no book command.
+    ASSERT_TRUE(viewertest::WaitUntil([&] { return !window.Commands.empty(); }));
+    EXPECT_TRUE(flash.Ready());
+    EXPECT_FALSE(player->ShowsNotice());
+    ASSERT_EQ(window.Commands.size(), 1u);
+    EXPECT_EQ(window.Commands[0].Code, 115);
+    EXPECT_EQ(window.Commands[0].Parameter, -1234);
+    // The viewer's call into the movie: its score, and nothing from a function it does not offer.
+    double score = 0;
+    EXPECT_TRUE(flash.GetScore(score));
+    EXPECT_DOUBLE_EQ(score, 0.5);
+    EXPECT_EQ(FlashCallFunction(player, QStringLiteral("NoSuchFunction"), QStringLiteral("<string>x</string>")), QString());
+    // The picture: the movie's stage scaled by 1.6 into 320 x 240, the rectangle in the middle.
+    QImage picture;
+    EXPECT_TRUE(viewertest::WaitUntil([&] {
+      picture = player->Snapshot();
+      return picture.width() >= 320 && Near(picture.pixel(16, 16), kMovieBackground) &&
+             Near(picture.pixel(160, 112), kMovieShape);
+    })) << std::hex << (picture.isNull() ? 0u : picture.pixel(16, 16)) << " " << (picture.isNull() ? 0u : picture.pixel(160, 112));
+    player->StopPlay();
+    player->Play();
+    flash.Detach();
+
+    // In the viewer window, "quit" closes it.
+    int closed = 0;
+    auto* viewer = new TFormVisorFlash(&host);
+    viewer->OnClose = [&](TCustomForm*, TCloseAction&) { ++closed; };
+    viewer->Show();
+    viewer->SetMovie(40, QStringLiteral("juego.swf"), 0);
+    EXPECT_TRUE(viewertest::WaitUntil([&] { return closed == 1; }));
+
+    // What the emulator cannot play, or an address that names nothing, shows the notice and is complete.
+    for (const char16_t* path : {u"roto.swf", u"falta.swf"}) {
+      TTestFlash other;
+      other.SetElementCode(41);
+      other.SetPath(QString::fromUtf16(path));
+      ASSERT_TRUE(other.Attach(&host, &host));
+      EXPECT_TRUE(viewertest::WaitUntil([&] { return other.Ready(); })) << QString::fromUtf16(path).toStdString();
+      EXPECT_TRUE(other.Player()->ShowsNotice());
+      EXPECT_EQ(FlashCallFunction(other.Player(), QStringLiteral("Evaluate"), QString()), QString());
+      other.Detach();
+    }
+  }
+  SetViewerStreamResolver(nullptr);
+  // The player's server answers only the views that hold its cookie.
+  QNetworkAccessManager network;
+  for (const char* path : {"/player.html", "/ruffle/ruffle.js", "/qwebchannel.js"}) {
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(FlashRuntimeOrigin() + QString::fromLatin1(path))));
+    EXPECT_TRUE(viewertest::WaitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403) << path;
+    EXPECT_TRUE(reply->readAll().isEmpty()) << path;
+    delete reply;
+  }
+  viewertest::FlushDeletes();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "BookGen.h"
 
 #include "TestSupport.h"
+#include "ViewersTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -46,25 +47,8 @@ namespace {
 
 using testsupport::TempDir;
 
-// Frees what waits for deletion (windows, web pages) before the next test, and before the profile goes.
-void FlushDeletes() {
-  for (int i = 0; i < 3; ++i) {
-    FlushDestroyedWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
-
-// Runs the event loop until the condition holds, for at most the bound.
-bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using viewertest::FlushDeletes;
+using viewertest::WaitUntil;
 
 QString RunScript(TCppWebBrowser& browser, const QString& script) {
   QString result;
