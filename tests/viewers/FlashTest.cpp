@@ -13,6 +13,7 @@
 #include "platform/win32/WindowQt.h"
 
 #include "MessageBoxSupport.h"
+#include "PageFixture.h"
 #include "PageTestSupport.h"
 #include "ViewersTestSupport.h"
 
@@ -21,10 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <cstdlib>
+#include <tuple>
 #include <QWidget>
 
 namespace {
@@ -39,6 +42,10 @@ class TStandInPlayer : public TFlashPlayer {
   }
   QString Answer;
   std::vector<QString> Requests;
+
+ protected:
+  // No page of the emulator: the stand-in reports ready only when a test says so.
+  QWidget* CreateViewer() override { return new QWidget; }
 };
 
 struct TTestFlash : TCtrlDBFlash {
@@ -296,6 +303,11 @@ TEST(FlashRuntimeTest, AWrittenMoviePlaysAndItsCallsReachTheElementAndTheWindow)
     ASSERT_TRUE(flash.Attach(&host, &host));
     TFlashPlayer* player = flash.Player();
     ASSERT_NE(player, nullptr);
+    // Printing waits for the movie's ready event, then keeps the deadline ahead.
+    uint32_t deadline = GetTickCount();
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_TRUE(flash.Ready());
+    EXPECT_GE(static_cast<int32_t>(deadline - GetTickCount()), 9000);
 
     // The movie's external call is the element's command; its FSCommand "quit" is no book command.
     ASSERT_TRUE(viewertest::WaitUntil([&] { return !window.Commands.empty(); }));
@@ -309,13 +321,22 @@ TEST(FlashRuntimeTest, AWrittenMoviePlaysAndItsCallsReachTheElementAndTheWindow)
     EXPECT_TRUE(flash.GetScore(score));
     EXPECT_DOUBLE_EQ(score, 0.5);
     EXPECT_EQ(FlashCallFunction(player, QStringLiteral("NoSuchFunction"), QStringLiteral("<string>x</string>")), QString());
-    // The picture: the movie's stage scaled by 1.6 into 320 x 240, the rectangle in the middle.
-    QImage picture;
+    // The off-screen picture of the running movie: its stage scaled by 1.6 into 320 x 240 at the element's
+    // place (10, 20 less the origin 5, 5), the rectangle in the middle.
+    flash.SetLeft(10);
+    flash.SetTop(20);
+    Gdiplus::Bitmap sheet(400, 300, Gdiplus::PixelFormat24bppRGB);
+    auto pixel = [&sheet](int x, int y) {
+      Gdiplus::Color c;
+      sheet.GetPixel(x, y, &c);
+      return qRgb(c.GetR(), c.GetG(), c.GetB());
+    };
     EXPECT_TRUE(viewertest::WaitUntil([&] {
-      picture = player->Snapshot();
-      return picture.width() >= 320 && Near(picture.pixel(16, 16), kMovieBackground) &&
-             Near(picture.pixel(160, 112), kMovieShape);
-    })) << std::hex << (picture.isNull() ? 0u : picture.pixel(16, 16)) << " " << (picture.isNull() ? 0u : picture.pixel(160, 112));
+      Gdiplus::Graphics g(&sheet);
+      flash.PaintOffscreen(&g, 5, 5, 0);
+      return Near(pixel(5 + 16, 15 + 16), kMovieBackground) && Near(pixel(5 + 160, 15 + 112), kMovieShape);
+    })) << std::hex << pixel(21, 31) << " " << pixel(165, 127);
+    EXPECT_EQ(pixel(2, 2), qRgb(0, 0, 0));  // outside the element: untouched
     player->StopPlay();
     player->Play();
     flash.Detach();
@@ -404,6 +425,100 @@ TEST(FlashQuestionTest, TheMovieScoresTheQuestion) {
   question.Detach();
   flash.Detach();
   list.Clear(false);
+  SetFlashPlayerFactory(nullptr);
+  FlushDestroyedWindows();
+}
+
+// Printing a movie: the stored preview picture, else the wait for the movie within its limit.
+TEST(FlashPrintTest, APreviewPictureIsPrintedAtOnceElseTheMovieIsAwaited) {
+  InitControlResources();
+  QImage red(4, 3, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  const QByteArray tables = QStringLiteral(R"({
+    "elemento": [{"codigo": 90, "tipo_elem": 37, "nombre": "vista", "contenido": {"base64": "%1"}},
+                 {"codigo": 91, "tipo_elem": 1, "nombre": "otra", "contenido": {"base64": "%1"}}],
+    "archivo": [{"elemento": 40, "archivo": 90, "nombre": "vista.png"}, {"elemento": 41, "archivo": 91, "nombre": "otra.png"}]
+  })").arg(QString::fromLatin1(png.toBase64())).toUtf8();
+  testpage::TPageBook book("{}", tables);
+  ASSERT_TRUE(book.IsOpen()) << book.Error().toStdString();
+
+  TForm host(nullptr);
+  host.SetBounds(0, 0, 400, 300);
+  host.Show();
+  TStandInPlayer* player = nullptr;
+  SetFlashPlayerFactory([&](TComponent* owner) {
+    auto p = std::make_unique<TStandInPlayer>(owner);
+    player = p.get();
+    return p;
+  });
+  SetManualTimerClock(true);
+  auto attach = [&](TTestFlash& flash, int code) {
+    flash.SetElementCode(code);
+    flash.SetPath(QStringLiteral("juego.swf"));
+    flash.SetLeft(10);
+    flash.SetTop(20);
+    return flash.Attach(&host, &host);
+  };
+  {
+    // With a preview (type 37 attached): no wait, the deadline as it was, the picture scaled into place.
+    TTestFlash flash;
+    ASSERT_TRUE(attach(flash, 40));
+    const uint32_t start = GetTickCount();
+    uint32_t deadline = start;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_EQ(GetTickCount(), start);
+    EXPECT_EQ(deadline, start);
+    ASSERT_NE(flash.PreviewPicture(), nullptr);
+    Gdiplus::Bitmap sheet(400, 300, Gdiplus::PixelFormat24bppRGB);
+    {
+      Gdiplus::Graphics g(&sheet);
+      flash.PaintOffscreen(&g, 5, 5, 0);
+    }
+    for (auto [x, y, inside] : {std::tuple{5, 15, true}, std::tuple{324, 254, true}, std::tuple{4, 15, false},
+                                std::tuple{325, 100, false}, std::tuple{100, 255, false}}) {
+      Gdiplus::Color c;
+      sheet.GetPixel(x, y, &c);
+      EXPECT_EQ(c.GetR() == 255 && c.GetG() == 0, inside) << x << "," << y;
+    }
+    flash.Detach();
+  }
+  {
+    // Another type attached is no preview: the wait ends with the ready event that the queue brings, and
+    // the deadline goes 10 s past it; a later deadline stays.
+    TTestFlash flash;
+    ASSERT_TRUE(attach(flash, 41));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { player->OnReadyStateChange(4); }, Qt::QueuedConnection);
+    const uint32_t start = GetTickCount();
+    uint32_t deadline = start;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_EQ(flash.PreviewPicture(), nullptr);
+    EXPECT_TRUE(flash.Ready());
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_EQ(deadline, GetTickCount() + 10000);
+    deadline = GetTickCount() + 60000;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_EQ(deadline, GetTickCount() + 60000);
+    flash.Detach();
+  }
+  {
+    // A movie that never gets ready: 25 s of the clock, no more.
+    TTestFlash flash;
+    ASSERT_TRUE(attach(flash, 42));
+    const uint32_t start = GetTickCount();
+    uint32_t deadline = start;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_FALSE(flash.Ready());
+    EXPECT_GE(GetTickCount() - start, 25000u);
+    EXPECT_LT(GetTickCount() - start, 25100u);
+    EXPECT_EQ(deadline, GetTickCount() + 10000);
+    flash.Detach();
+  }
+  SetManualTimerClock(false);
   SetFlashPlayerFactory(nullptr);
   FlushDestroyedWindows();
 }

@@ -333,7 +333,8 @@ struct TFlashPlayer::TImpl {
   QPointer<QNetworkAccessManager> Network;
   QPointer<QNetworkReply> Reply;
   bool PageReady = false;
-  bool Loaded = false;  // a movie went to the page
+  bool Loaded = false;     // a movie went to the page
+  bool NoRuntime = false;  // the control is the notice alone
 };
 
 TFlashPlayer::TFlashPlayer(TComponent* owner) : TOleControlEx(owner), FImpl(std::make_unique<TImpl>()) {}
@@ -349,6 +350,7 @@ TFlashPlayer::~TFlashPlayer() {
 QWidget* TFlashPlayer::CreateViewer() {
   TFlashRuntime* runtime = TFlashRuntime::Get();
   if (runtime == nullptr) {
+    FImpl->NoRuntime = true;
     if (!FMovie.isEmpty()) SetReadyState(4);
     return new TNoPlayerWidget(this);
   }
@@ -374,9 +376,9 @@ void TFlashPlayer::SetMovie(const QString& url) {
   FReadyState = 0;
   if (FImpl->Stack) {
     if (FImpl->PageReady) LoadMovie();
-  } else if (QWidget* viewer = Viewer()) {
+  } else if (FImpl->NoRuntime) {
     // No emulator: the notice is all there is.
-    viewer->update();
+    if (QWidget* viewer = Viewer()) viewer->update();
     if (!FMovie.isEmpty()) SetReadyState(4);
   }
 }
@@ -445,7 +447,7 @@ void TFlashPlayer::ShowNotice() {
 }
 
 bool TFlashPlayer::ShowsNotice() const {
-  return FImpl->Stack ? FImpl->Stack->currentIndex() == 1 : Viewer() != nullptr;
+  return FImpl->Stack ? FImpl->Stack->currentIndex() == 1 : FImpl->NoRuntime;
 }
 
 void TFlashPlayer::SetReadyState(int state) {
