@@ -5,10 +5,108 @@
 
 #include <QUrl>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
+
+namespace {
+
+// The room of dropped nodes, in classes of 16 bytes up to 256, each a list linked through the rooms and
+// holding at most kMaxFreeNodes of them. Trivially destructible, so that nodes dropped while the thread
+// ends (after its drain below) still find it; rooms in the lists are poisoned for the address sanitizer.
+constexpr size_t kNodeGrain = 16;
+constexpr size_t kNodeClasses = 16;
+constexpr size_t kMaxFreeNodes = 8192;
+
+struct TFreeNode {
+  TFreeNode* Next;
+};
+
+struct TNodePool {
+  TFreeNode* Lists[kNodeClasses];
+  size_t Counts[kNodeClasses];
+  bool Armed;    // the drain below exists
+  bool Drained;  // and has run
+};
+thread_local TNodePool NodePool{};
+
+void PoisonNode(void* room, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(room, size);
+#else
+  (void)room, (void)size;
+#endif
+}
+
+void UnpoisonNode(void* room, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(room, size);
+#else
+  (void)room, (void)size;
+#endif
+}
+
+// Gives the kept rooms back when the thread ends; nodes dropped later go straight back to the heap.
+struct TNodePoolDrain {
+  bool Armed = false;
+  TNodePoolDrain() = default;
+  TNodePoolDrain(const TNodePoolDrain&) = delete;
+  TNodePoolDrain& operator=(const TNodePoolDrain&) = delete;
+  ~TNodePoolDrain() {
+    for (size_t c = 0; c < kNodeClasses; ++c) {
+      const size_t size = (c + 1) * kNodeGrain;
+      while (TFreeNode* room = NodePool.Lists[c]) {
+        UnpoisonNode(room, size);
+        NodePool.Lists[c] = room->Next;
+        ::operator delete(room, size);
+      }
+      NodePool.Counts[c] = 0;
+    }
+    NodePool.Drained = true;
+  }
+};
+thread_local TNodePoolDrain NodePoolDrain;
+
+}  // namespace
+
+void* TParaNode::operator new(size_t size) {
+  const size_t c = (size + kNodeGrain - 1) / kNodeGrain - 1;
+  if (c >= kNodeClasses) return ::operator new(size);
+  if (TFreeNode* room = NodePool.Lists[c]) {
+    UnpoisonNode(room, (c + 1) * kNodeGrain);
+    NodePool.Lists[c] = room->Next;
+    --NodePool.Counts[c];
+    return room;
+  }
+  return ::operator new((c + 1) * kNodeGrain);
+}
+
+void TParaNode::operator delete(void* node, size_t size) {
+  if (node == nullptr) return;
+  const size_t c = (size + kNodeGrain - 1) / kNodeGrain - 1;
+  if (c >= kNodeClasses) {
+    ::operator delete(node, size);
+    return;
+  }
+  if (NodePool.Drained || NodePool.Counts[c] >= kMaxFreeNodes) {
+    ::operator delete(node, (c + 1) * kNodeGrain);
+    return;
+  }
+  if (!NodePool.Armed) {
+    NodePoolDrain.Armed = true;  // made now, so that it runs when the thread ends
+    NodePool.Armed = true;
+  }
+  auto* room = static_cast<TFreeNode*>(node);
+  room->Next = NodePool.Lists[c];
+  NodePool.Lists[c] = room;
+  ++NodePool.Counts[c];
+  PoisonNode(room, (c + 1) * kNodeGrain);
+}
 
 TParaPictures& ParagraphPictures() {
   static TParaPictures pictures;

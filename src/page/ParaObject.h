@@ -173,6 +173,11 @@ class TParaNode {
   TParaNode(const TParaNode&) = delete;
   TParaNode& operator=(const TParaNode&) = delete;
 
+  // Every layout makes and drops its nodes by the hundred: the room of dropped nodes is kept, per thread
+  // and size, for the nodes of the next layout.
+  static void* operator new(size_t size);
+  static void operator delete(void* node, size_t size);
+
   int SourcePos() const { return FSourcePos; }
   TParaNode* Next() const { return FNext; }
   TParaNode* Prev() const { return FPrev; }

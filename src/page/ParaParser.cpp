@@ -39,6 +39,7 @@ constexpr TSymbolRow SymbolTable[] = {
 static_assert(sizeof(SymbolTable) / sizeof(SymbolTable[0]) == 98);
 
 constexpr int MaxArgumentLength = 255;
+constexpr qsizetype kRunRoom = 16;
 // Number arguments are sizes and spacings in pixels or points; anything beyond this is no real value and
 // would overflow the pixel arithmetic downstream.
 constexpr double MaxNumberArgument = 1000000.0;
@@ -482,7 +483,10 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
     FCommitted->CopyFrom(FFont.get());
     FCommittedEntry = FFormats->Ensure(*FCommitted);
   }
-  if (FRun.isEmpty()) FRunStart = charPos;
+  if (FRun.isEmpty()) {
+    FRunStart = charPos;
+    FRun.reserve(kRunRoom);  // the room of most words at once
+  }
   FRun += ch;
   FRunEnd = std::max(charPos + 1, FPos);
   // The run still grows along the text measured ahead and the glyphs it was measured with: measuring
