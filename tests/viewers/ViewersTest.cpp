@@ -221,6 +221,16 @@ TEST_F(ViewerBook, PagesAndPicturesThroughTheServer) {
   ExpectPageWithPicture(BuildElementUrl(QStringLiteral("pagina.htm"), 0, 0, false));
 }
 
+// A stop clears the profile's cache, which ends a moment later with a new, empty cookie store: the next
+// start's secret must land in that store, not in the one that goes.
+TEST_F(ViewerBook, TheServerStartedRightAfterAStopStillServesThePages) {
+  StartMode(1);
+  BuildElementUrl(QStringLiteral("docs\\manual.pdf"), 77, 0, false);  // remembered: the stop clears the cache
+  StopWebDelivery();
+  StartMode(1);
+  ExpectPageWithPicture(BuildElementUrl(QStringLiteral("web\\index.htm"), 20, 0, false));
+}
+
 TEST_F(ViewerBook, WebFileElementShowsThePdfOfItsAddress) {
   StartMode(1);
   TCtrlDBWebFile element;
