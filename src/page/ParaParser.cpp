@@ -591,7 +591,8 @@ void TParaParser::Flush(int count) {
   if (FPendingSpaces > 0) {
     const float spaceWidth = FMeasurer->SpaceWidth(format);
     const float width = line->Alignment == 3 ? spaceWidth : spaceWidth * float(FPendingSpaces);
-    line->Append(std::make_unique<TParaSpace>(FPendingSpaces, FSpaceRunStart, width));
+    FLineSpaces.push_back(static_cast<TParaSpace*>(
+        line->Append(std::make_unique<TParaSpace>(FPendingSpaces, FSpaceRunStart, width))));
     line->SpaceTotal += width;
     line->X += width;
     ++line->SpaceCount;
@@ -635,6 +636,7 @@ void TParaParser::AppendRunNode(const QString& text, int length) {
     node = std::make_unique<TParaText>(text, FRunStart, size, format, length, ascent, descent);
   node->SetGlyphs(FMeasurer->GlyphsOf(text, format));
   TParaLine* line = Line();
+  FLineLastText = node.get();
   line->Append(std::move(node));
   line->X += size.Width;
   line->WrapWidth = float(FWrapWidth);
@@ -688,19 +690,14 @@ void TParaParser::StartLine() {
   FPendingSpaces = 0;
   FSpacesSeen = 0;
   FCommittedEnd = FPos;
+  FLineSpaces.clear();
+  FLineLastText = nullptr;
 }
 
 void TParaParser::FinishLine() {
   TParaLine* line = Line();
-  TParaText* lastText = nullptr;
-  for (int i = 0; i < line->NodeCount(); ++i) {
-    TParaNode* node = line->Node(i);
-    if (auto* space = dynamic_cast<TParaSpace*>(node))
-      space->SetWidth(0);  // arranged with the line's stretch
-    else if (auto* text = dynamic_cast<TParaText*>(node))
-      lastText = text;
-  }
-  if (lastText) {
+  for (TParaSpace* space : FLineSpaces) space->SetWidth(0);  // arranged with the line's stretch
+  if (TParaText* lastText = FLineLastText) {
     int length = lastText->GetLength();
     const QString& chars = lastText->Text();
     while (length > 0 && length <= chars.size() && chars[length - 1] == u' ') --length;
@@ -751,7 +748,8 @@ void TParaParser::DoSymbol(int code) {
     // Clears the colour flag; the font flag is set again when the face is restored below.
     FFont->SetModified(false);
   }
-  line->Append(std::make_unique<TParaSymbol>(ch[0], FTagStart, FPos - FTagStart, size, format, ascent, descent));
+  FLineLastText = static_cast<TParaText*>(
+      line->Append(std::make_unique<TParaSymbol>(ch[0], FTagStart, FPos - FTagStart, size, format, ascent, descent)));
   line->X += size.Width;
   // As for text: a justified line made of symbols is stretched to the width it was broken at.
   line->WrapWidth = float(FWrapWidth);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TParaParser {
  public:
@@ -66,6 +67,9 @@ class TParaParser {
   std::unique_ptr<TFontFormat> FCommitted;  // the font of the run being collected
   TFontFormat* FCommittedEntry = nullptr;   // its entry in the format list
   TParaLines FLines;
+  // The spaces and the last text (or symbol) of the current line, among its nodes.
+  std::vector<TParaSpace*> FLineSpaces;
+  TParaText* FLineLastText = nullptr;
   QString FTipText;
   QString FUrlText;
   int FTabWidth = 24;

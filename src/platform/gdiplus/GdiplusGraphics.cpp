@@ -1443,30 +1443,34 @@ Status Graphics::DrawStringPieces(const StringPieces& pieces, const StringPiece*
     return Ok;
   }
   const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
-  qsizetype glyphCount = 0;
-  for (int i = 0; i < count; ++i) glyphCount += std::max(0, list[i].Length);
-  QList<quint32> indexes;
-  QList<QPointF> positions;
-  indexes.reserve(glyphCount);
-  positions.reserve(glyphCount);
+  size_t glyphCount = 0;
   for (int i = 0; i < count; ++i) {
     const StringPiece& piece = list[i];
     if (piece.From < 0 || piece.Length < 0 || piece.From > pieces.Length() - piece.Length) return SetStatus(InvalidParameter);
+    glyphCount += size_t(piece.Length);
+  }
+  if (glyphCount == 0) return Ok;
+  // The run is drawn from these lists without a copy; they keep their room from one call to the next.
+  thread_local std::vector<quint32> indexes;
+  thread_local std::vector<QPointF> positions;
+  indexes.resize(glyphCount);
+  positions.resize(glyphCount);
+  size_t g = 0;
+  for (int i = 0; i < count; ++i) {
+    const StringPiece& piece = list[i];
     // The layout's origin as DrawString computes it, in the 64ths of a unit the text layout keeps it in
     // (cut toward zero), then each glyph's pen position in the piece alone.
     const qreal x = std::trunc((qreal(REAL(piece.Origin.X / scale)) + pad) * 64) / 64;
-    const qreal y = std::trunc(qreal(REAL(piece.Origin.Y / scale)) * 64) / 64;
+    const qreal y = std::trunc(qreal(REAL(piece.Origin.Y / scale)) * 64) / 64 + glyphs->baseline;
     const double start = pieces.FPositions[size_t(piece.From)];
-    for (int k = piece.From; k < piece.From + piece.Length; ++k) {
-      indexes.append(glyphs->indexes[size_t(k)]);
-      positions.append(QPointF(x + (pieces.FPositions[size_t(k)] - start), y + glyphs->baseline));
+    for (int k = piece.From; k < piece.From + piece.Length; ++k, ++g) {
+      indexes[g] = glyphs->indexes[size_t(k)];
+      positions[g] = QPointF(x + (pieces.FPositions[size_t(k)] - start), y);
     }
   }
-  if (indexes.isEmpty()) return Ok;
   QGlyphRun run;
   run.setRawFont(glyphs->rawFont);
-  run.setGlyphIndexes(indexes);
-  run.setPositions(positions);
+  run.setRawData(indexes.data(), positions.data(), int(glyphCount));
   QPainter* p = FData->painter;
   p->save();
   p->setPen(QPen(brush->GetCache()->brush, 0));
