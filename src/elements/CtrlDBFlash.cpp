@@ -2,16 +2,26 @@
 
 #include "common/DecCrcStream.h"
 #include "common/ResStrings.h"
+#include "common/SqlUtils.h"
 #include "common/Utils.h"
 #include "elements/CtrlDBMovie.h"
 #include "media/MoviePlayer.h"
 #include "page/ContentAddress.h"
 #include "page/ElementFiles.h"
+#include "page/BaseDatos.h"
+#include "page/BookBlock.h"
+#include "page/BookElement.h"
 #include "page/PageSettings.h"
+#include "platform/gdiplus/Gdiplus.h"
 #include "platform/activex/FlashPlayer.h"
 #include "platform/vcl/Controls.h"
+#include "platform/win32/Window.h"
 #include "platform/win32/WinTypes.h"
 #include "platform/xml/XmlDocument.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
 
 namespace {
 
@@ -264,4 +274,86 @@ void TCtrlDBFlash::FlashCall(const QString& name, const TXmlElement& arguments) 
     QString path;
     FlashSetVideoData(Player(), FMovieAddress, SecondVideoAddress(code, path), false, false, GetElementName());
   }
+}
+
+// ----- off-screen painting -----
+
+namespace {
+
+constexpr int kElementTypePreview = 37;
+constexpr DWORD kReadyWaitMs = 25000;
+constexpr DWORD kDeadlineAheadMs = 10000;
+
+}  // namespace
+
+void TCtrlDBFlash::LoadPreview() {
+  TModuloDatos* dm = ModuloDatos();
+  if (dm == nullptr || GetElementCode() == 0) return;
+  TIBSQL& q = dm->SqlQuery1;
+  TSqlCloseGuard close(q);
+  SqlSetStatement(q, QStringLiteral("SELECT E.contenido FROM elemento E LEFT JOIN archivo A ON E.codigo= A.archivo "
+                                    "WHERE A.elemento= :elemento and E.tipo_elem= :tipo_elem"));
+  SqlSetParamInt(q, QStringLiteral("elemento"), GetElementCode());
+  SqlSetParamInt(q, QStringLiteral("tipo_elem"), kElementTypePreview);
+  SqlOpen(q);
+  if (q.Eof()) return;
+  FPreview = LoadBlobImageStream(q, QStringLiteral("contenido"), nullptr);
+}
+
+void TCtrlDBFlash::ExtendReadyDeadline(uint32_t* deadline) {
+  if (FPreview == nullptr) LoadPreview();
+  if (FPreview != nullptr || Player() == nullptr) return;
+  // Measured as elapsed time, so that the tick counter's wrap-around neither ends the wait early nor makes
+  // it endless.
+  const DWORD start = GetTickCount();
+  bool clockRuns = true;
+  while (!FReady && GetTickCount() - start < kReadyWaitMs) {
+    // Events are handled as they come for 10 ms at a time: the movie's page needs many small steps of
+    // the queue, which a plain pause between two passes would hold up.
+    const DWORD before = GetTickCount();
+    if (clockRuns) {
+      QEventLoop idle;
+      QTimer::singleShot(10, &idle, &QEventLoop::quit);
+      idle.exec();
+    }
+    PumpMessages(false);
+    if (!FReady && GetTickCount() == before) {
+      // A clock that does not follow real time (the tests' manual one) is moved on by the pause instead.
+      clockRuns = false;
+      Sleep(10);
+    }
+  }
+  const uint32_t least = GetTickCount() + kDeadlineAheadMs;
+  if (deadline != nullptr && static_cast<int32_t>(least - *deadline) > 0) *deadline = least;
+}
+
+void TCtrlDBFlash::PaintOffscreen(Gdiplus::Graphics* g, int originX, int originY, uint16_t) {
+  if (g == nullptr || Width() <= 0 || Height() <= 0) return;
+  if (FPreview == nullptr) LoadPreview();
+  const Gdiplus::Rect target(PaintLeft(originX), PaintTop(originY), Width(), Height());
+  if (FPreview != nullptr) {
+    g->DrawImage(FPreview.get(), target, 0, 0, static_cast<int>(FPreview->GetWidth()),
+                 static_cast<int>(FPreview->GetHeight()), Gdiplus::UnitPixel);
+    return;
+  }
+  TFlashPlayer* player = Player();
+  TMoviePlayer* video = VideoPlayer();
+  if (player == nullptr && video == nullptr) return;
+  Gdiplus::Bitmap picture(Width(), Height(), Gdiplus::PixelFormat24bppRGB);
+  {
+    Gdiplus::Graphics canvas(&picture);
+    canvas.Clear(Gdiplus::Color(255, 255, 255, 255));
+    if (video != nullptr) {
+      video->PaintTo(&canvas);
+    } else {
+      QImage shot = player->Snapshot().convertToFormat(QImage::Format_ARGB32);
+      if (!shot.isNull()) {
+        Gdiplus::Bitmap control(shot.width(), shot.height(), static_cast<int>(shot.bytesPerLine()),
+                                Gdiplus::PixelFormat32bppARGB, shot.bits());
+        canvas.DrawImage(&control, Gdiplus::Rect(0, 0, Width(), Height()), 0, 0, shot.width(), shot.height(),
+                         Gdiplus::UnitPixel);
+      }
+    }
+  }
+  g->DrawImage(&picture, target, 0, 0, Width(), Height(), Gdiplus::UnitPixel);
 }

@@ -10,6 +10,10 @@
 
 #include "elements/CtrlDBVisor.h"
 
+namespace Gdiplus {
+class Image;
+}  // namespace Gdiplus
+
 class TFlashPlayer;
 class TMoviePlayer;
 class TMovieWindow;
@@ -78,9 +82,18 @@ class TCtrlDBFlash : public TCtrlDBVisor {
   void Stop() override;
   // A video's media are closed first.
   void Detach() override;
+  // Off-screen painting (printing): without a stored preview picture, waits until the movie is ready (at
+  // most 25 s, running the event loop), then keeps the deadline at least 10 s ahead.
+  void ExtendReadyDeadline(uint32_t* deadline) override;
+  // The stored preview picture scaled into the element, else a picture of the running control on white.
+  void PaintOffscreen(Gdiplus::Graphics* g, int originX, int originY, uint16_t layer) override;
+  // The preview picture (an element of type 37 attached to this one); null until loaded or without one.
+  const Gdiplus::Image* PreviewPicture() const { return FPreview.get(); }
 
  private:
   void LoadVideo(TMoviePlayer& player);
+  void LoadPreview();
+  std::unique_ptr<Gdiplus::Image> FPreview;
 
   bool FStretch = true;
   bool FProportional = true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 TParaPictures& ParagraphPictures() {
   static TParaPictures pictures;
@@ -107,7 +108,7 @@ float TFontFormat::GetLineSpacing() {
 
 bool TFontFormat::SameFont(const TTextFont& other) const {
   return GetSize() == other.GetSize() && GetStyle() == other.GetStyle() && GetIdxMode() == other.GetIdxMode() &&
-         GetFace() == other.GetFace();
+         std::u16string_view(GetFaceName()) == std::u16string_view(other.GetFaceName());
 }
 
 TFontFormat* TFontFormatList::Find(const TTextFont& font) const {

@@ -193,6 +193,8 @@ TParaLines TParaParser::Parse(TParaMeasurer& measurer, const TFontFormat* baseFo
   FWrapWidth = FParagraphWidth;
   FRun.clear();
   FAlongLength = 0;
+  FAheadFormat = nullptr;
+  FAheadEnd = -1;
   FStopFrom = FStopAt = -1;
   FRunLengthAtSpace = 0;
   FResumePos = 0;
@@ -487,8 +489,8 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
   // ahead would do nothing, and measuring would give the width of these glyphs, with the height, ascent
   // and descent already taken into the line.
   const int length = int(FRun.size());
-  const bool along = FAlongLength > 0 && FAlongLength == length - 1 && length <= FAhead.size() &&
-                     FAhead[length - 1] == ch && FAlong.From + length <= FAlong.Pieces->Length() &&
+  const bool along = FAlongLength > 0 && FAlongLength == length - 1 && FAheadAt + length <= FAhead.size() &&
+                     FAhead[FAheadAt + length - 1] == ch && FAlong.From + length <= FAlong.Pieces->Length() &&
                      FAlong.Pieces->Text()[FAlong.From + length - 1] == ch;
   FAlongLength = along ? length : 0;
   if (ch == u' ' && !nonBreakingSpace) {
@@ -510,10 +512,10 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
     // A short run may have been found earlier in the glyphs' text than where it stands. The width of a
     // piece of those glyphs does not depend on where it is taken from, so it is followed from where the
     // text ahead of it lies, and grows along it.
-    const QString& measured = FAlong.Pieces->Text();
-    if (!QStringView(measured).mid(FAlong.From).startsWith(FAhead)) {
-      const qsizetype at =
-          measured.endsWith(FAhead) ? measured.size() - FAhead.size() : measured.indexOf(FAhead);
+    const QStringView measured = FAlong.Pieces->Text();
+    const QStringView ahead = QStringView(FAhead).mid(FAheadAt);
+    if (!measured.mid(FAlong.From).startsWith(ahead)) {
+      const qsizetype at = measured.endsWith(ahead) ? measured.size() - ahead.size() : measured.indexOf(ahead);
       if (at >= 0) FAlong.From = int(at);
     }
   }
@@ -530,7 +532,7 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
 }
 
 void TParaParser::MeasureRunAhead() {
-  if (FAheadFormat == FCommittedEntry && FAhead.startsWith(FRun)) return;
+  if (FAheadFormat == FCommittedEntry && QStringView(FAhead).mid(FAheadAt).startsWith(FRun)) return;
   // The plain text that follows, up to a tag, a tab or a line end: the run grows into it, and where
   // spaces end runs the runs that follow are words of it. Only a guess: text that turns out otherwise is
   // measured when it comes.
@@ -548,10 +550,21 @@ void TParaParser::MeasureRunAhead() {
     FStopAt = stop;
   }
   const int end = std::min(FStopAt, FPos + MaxAhead);
+  // A run read straight from the text, inside the text last measured ahead in its format and ending where
+  // it ended, is the end of that text: the measurer has it already.
+  const int runLength = int(FRun.size());
+  if (FAheadFormat == FCommittedEntry && end == FAheadEnd && FRunStart >= FAheadSourceFrom &&
+      FRunStart + runLength == FPos && QStringView(FText).mid(FRunStart, runLength) == FRun) {
+    FAheadAt = int(FAhead.size()) - (end - FRunStart);
+    return;
+  }
   // Rebuilt in place: the text keeps its buffer from run to run unless the measurer kept a copy.
   FAhead.resize(0);
   FAhead += FRun;
   FAhead += QStringView(FText).mid(FPos, end - FPos);
+  FAheadAt = 0;
+  FAheadSourceFrom = FPos;
+  FAheadEnd = end;
   FAheadFormat = FCommittedEntry;
   FMeasurer->MeasureAhead(FAhead, FCommittedEntry);
 }
@@ -578,7 +591,8 @@ void TParaParser::Flush(int count) {
   if (FPendingSpaces > 0) {
     const float spaceWidth = FMeasurer->SpaceWidth(format);
     const float width = line->Alignment == 3 ? spaceWidth : spaceWidth * float(FPendingSpaces);
-    line->Append(std::make_unique<TParaSpace>(FPendingSpaces, FSpaceRunStart, width));
+    FLineSpaces.push_back(static_cast<TParaSpace*>(
+        line->Append(std::make_unique<TParaSpace>(FPendingSpaces, FSpaceRunStart, width))));
     line->SpaceTotal += width;
     line->X += width;
     ++line->SpaceCount;
@@ -622,6 +636,7 @@ void TParaParser::AppendRunNode(const QString& text, int length) {
     node = std::make_unique<TParaText>(text, FRunStart, size, format, length, ascent, descent);
   node->SetGlyphs(FMeasurer->GlyphsOf(text, format));
   TParaLine* line = Line();
+  FLineLastText = node.get();
   line->Append(std::move(node));
   line->X += size.Width;
   line->WrapWidth = float(FWrapWidth);
@@ -675,19 +690,14 @@ void TParaParser::StartLine() {
   FPendingSpaces = 0;
   FSpacesSeen = 0;
   FCommittedEnd = FPos;
+  FLineSpaces.clear();
+  FLineLastText = nullptr;
 }
 
 void TParaParser::FinishLine() {
   TParaLine* line = Line();
-  TParaText* lastText = nullptr;
-  for (int i = 0; i < line->NodeCount(); ++i) {
-    TParaNode* node = line->Node(i);
-    if (auto* space = dynamic_cast<TParaSpace*>(node))
-      space->SetWidth(0);  // arranged with the line's stretch
-    else if (auto* text = dynamic_cast<TParaText*>(node))
-      lastText = text;
-  }
-  if (lastText) {
+  for (TParaSpace* space : FLineSpaces) space->SetWidth(0);  // arranged with the line's stretch
+  if (TParaText* lastText = FLineLastText) {
     int length = lastText->GetLength();
     const QString& chars = lastText->Text();
     while (length > 0 && length <= chars.size() && chars[length - 1] == u' ') --length;
@@ -738,7 +748,8 @@ void TParaParser::DoSymbol(int code) {
     // Clears the colour flag; the font flag is set again when the face is restored below.
     FFont->SetModified(false);
   }
-  line->Append(std::make_unique<TParaSymbol>(ch[0], FTagStart, FPos - FTagStart, size, format, ascent, descent));
+  FLineLastText = static_cast<TParaText*>(
+      line->Append(std::make_unique<TParaSymbol>(ch[0], FTagStart, FPos - FTagStart, size, format, ascent, descent)));
   line->X += size.Width;
   // As for text: a justified line made of symbols is stretched to the width it was broken at.
   line->WrapWidth = float(FWrapWidth);

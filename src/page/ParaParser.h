@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TParaParser {
  public:
@@ -66,6 +67,9 @@ class TParaParser {
   std::unique_ptr<TFontFormat> FCommitted;  // the font of the run being collected
   TFontFormat* FCommittedEntry = nullptr;   // its entry in the format list
   TParaLines FLines;
+  // The spaces and the last text (or symbol) of the current line, among its nodes.
+  std::vector<TParaSpace*> FLineSpaces;
+  TParaText* FLineLastText = nullptr;
   QString FTipText;
   QString FUrlText;
   int FTabWidth = 24;
@@ -91,13 +95,17 @@ class TParaParser {
   bool FToolTipOn = false, FImgTipOn = false, FDictionaryOn = false;
   int FWrapWidth = 0;
   QString FRun;  // grows as needed: a run is never cut short
-  QString FAhead;                     // the run as last measured ahead
+  // The text last measured ahead: the run then, and the text from FAheadSourceFrom to FAheadEnd. The
+  // run as measured ahead now begins at FAheadAt in it.
+  QString FAhead;
+  int FAheadAt = 0;
+  int FAheadSourceFrom = 0, FAheadEnd = -1;
+  TFontFormat* FAheadFormat = nullptr;  // and its format
   // The glyphs the run was last measured with, and its length then (0: none). While every character
   // added is the next one of both the ahead text and the glyphs' text, measuring the run again would
   // measure it from those glyphs: its width is read from them directly.
   TParaGlyphs FAlong;
   int FAlongLength = 0;
-  TFontFormat* FAheadFormat = nullptr;  // and its format
   // The next tag, tab or line end measuring ahead stops at (or the end), looked for from FStopFrom.
   int FStopFrom = -1, FStopAt = -1;
   int FAlignment = 0;

@@ -122,9 +122,11 @@ TGdiParaMeasurer::TGdiParaMeasurer(Gdiplus::Graphics* graphics)
 TGdiParaMeasurer::~TGdiParaMeasurer() = default;
 
 qsizetype TGdiParaMeasurer::FindAhead(TAhead& ahead, const QString& text) {
-  // The reader's run grows one character at a time from where it began.
-  if (ahead.LastAt >= 0 && QStringView(ahead.Text).mid(ahead.LastAt).startsWith(text)) return ahead.LastAt;
-  const qsizetype at = ahead.Text.indexOf(text);
+  // The reader's run grows one character at a time from where it began, and the next run follows it.
+  const QStringView held = ahead.Text;
+  if (ahead.LastAt >= 0 && held.mid(ahead.LastAt).startsWith(text)) return ahead.LastAt;
+  qsizetype at = ahead.LastAt >= 0 ? held.indexOf(text, ahead.LastAt + 1) : -1;
+  if (at < 0) at = held.indexOf(text);
   if (at >= 0) ahead.LastAt = at;
   return at;
 }
@@ -165,8 +167,15 @@ void TGdiParaMeasurer::Remember(QHash<QString, TParaSize>& sizes, const QString&
 void TGdiParaMeasurer::MeasureAhead(const QString& text, TFontFormat* format) {
   if (text.isEmpty()) return;
   TAhead& ahead = FAhead[format];
-  // The text is part of the last one laid out (mostly its end: the words that follow the last run).
-  if (ahead.Pieces && (ahead.Text.endsWith(text) || ahead.Text.contains(text))) return;
+  // The text is part of the last one laid out (mostly its end: the words that follow the last run). The
+  // reader's run begins it.
+  if (ahead.Pieces) {
+    const qsizetype at = ahead.Text.endsWith(text) ? ahead.Text.size() - text.size() : ahead.Text.indexOf(text);
+    if (at >= 0) {
+      ahead.LastAt = at;
+      return;
+    }
+  }
   auto pieces = std::make_shared<Gdiplus::StringPieces>();
   if (FGraphics->MeasureStringPieces(text, format->GetFont(), FFormat.get(), pieces.get()) != Gdiplus::Ok) return;
   ahead.Text = text;

@@ -13,14 +13,21 @@
 #include "platform/win32/WindowQt.h"
 
 #include "MessageBoxSupport.h"
+#include "PageFixture.h"
 #include "PageTestSupport.h"
+#include "ViewersTestSupport.h"
 
 #include "common/Utils.h"
+#include "SwfWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <cstdlib>
+#include <tuple>
 #include <QWidget>
 
 namespace {
@@ -35,6 +42,10 @@ class TStandInPlayer : public TFlashPlayer {
   }
   QString Answer;
   std::vector<QString> Requests;
+
+ protected:
+  // No page of the emulator: the stand-in reports ready only when a test says so.
+  QWidget* CreateViewer() override { return new QWidget; }
 };
 
 struct TTestFlash : TCtrlDBFlash {
@@ -212,6 +223,7 @@ TEST_F(FlashTest, ScaleModesFollowTheFlags) {
 
 TEST(FlashPlayerTest, WithoutARuntimeTheMovieShowsThePlaceholder) {
   InitControlResources();
+  SetFlashRuntimeFolder(QStringLiteral("/nonexistent/ruffle"));
   TForm host(nullptr);
   host.SetBounds(0, 0, 400, 300);
   host.Show();
@@ -230,8 +242,136 @@ TEST(FlashPlayerTest, WithoutARuntimeTheMovieShowsThePlaceholder) {
       for (int x = 0; x < image.width() && !light; ++x) light = qGray(image.pixel(x, y)) > 200;
     EXPECT_TRUE(light);
     EXPECT_EQ(player.CallFunction(QStringLiteral("<invoke name=\"Evaluate\"/>")), QString());
+    EXPECT_EQ(player.ReadyState(), 4);  // nothing more will come
+    EXPECT_TRUE(player.ShowsNotice());
   }
   FlushDestroyedWindows();
+  SetFlashRuntimeFolder(QString::fromUtf8(VOZIV_RUFFLE_DIR));
+}
+
+// ----- the movie in the emulator -----
+
+constexpr uint32_t kMovieBackground = 0x204080;
+constexpr uint32_t kMovieShape = 0xE0C020;
+
+// 200 x 150 pixels: the background, a rectangle in the middle (50..150 x 40..100), and a first frame that
+// offers "Evaluate" (1/2) to the player, calls BookCommand("elemento", "1234") and sends FSCommand "quit".
+QByteArray BridgeMovie() {
+  TSwfWriter swf(8, 200, 150);
+  swf.SetBackgroundColor(kMovieBackground);
+  swf.DefineRectangle(1, 50, 40, 100, 60, kMovieShape);
+  swf.PlaceObject(1, 1);
+  swf.DoAction(swfaction::AddCallbackReturningQuotient(QStringLiteral("Evaluate"), 1, 2) +
+               swfaction::ExternalCall(QStringLiteral("BookCommand"), {QStringLiteral("elemento"), QStringLiteral("1234")}) +
+               swfaction::FSCommand(QStringLiteral("quit"), QString()) + swfaction::Stop());
+  swf.ShowFrame();
+  return swf.Finish();
+}
+
+std::unique_ptr<TStream> StreamOf(const QByteArray& bytes) {
+  auto stream = std::make_unique<TMemoryStream>();
+  stream->Write(bytes.constData(), bytes.size());
+  stream->SetPosition(0);
+  return stream;
+}
+
+bool Near(QRgb pixel, uint32_t rgb) {
+  return std::abs(qRed(pixel) - int((rgb >> 16) & 0xFF)) < 8 && std::abs(qGreen(pixel) - int((rgb >> 8) & 0xFF)) < 8 &&
+         std::abs(qBlue(pixel) - int(rgb & 0xFF)) < 8;
+}
+
+// One emulator start for the program: the element's movie, the viewer window's, and the movies it cannot
+// play, all on the same player server.
+TEST(FlashRuntimeTest, AWrittenMoviePlaysAndItsCallsReachTheElementAndTheWindow) {
+  if (!FlashRuntimeAvailable()) GTEST_SKIP() << "no SWF emulator in " << VOZIV_RUFFLE_DIR << " (scripts/install-deps)";
+  InitControlResources();
+  const QByteArray movie = BridgeMovie();
+  SetViewerStreamResolver([&](const QString& url) -> std::unique_ptr<TStream> {
+    if (url.endsWith(QStringLiteral("/juego.swf"))) return StreamOf(movie);
+    if (url.endsWith(QStringLiteral("/roto.swf"))) return StreamOf("not a movie at all");
+    return nullptr;
+  });
+  {
+    TForm host(nullptr);
+    host.SetBounds(0, 0, 400, 300);
+    host.Show();
+    testpage::TRecordingWindow window;
+    TTestFlash flash;
+    flash.SetOwnerWindow(&window);
+    flash.SetElementCode(40);
+    flash.SetPath(QStringLiteral("juego.swf"));
+    ASSERT_TRUE(flash.Attach(&host, &host));
+    TFlashPlayer* player = flash.Player();
+    ASSERT_NE(player, nullptr);
+    // Printing waits for the movie's ready event, then keeps the deadline ahead.
+    uint32_t deadline = GetTickCount();
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_TRUE(flash.Ready());
+    EXPECT_GE(static_cast<int32_t>(deadline - GetTickCount()), 9000);
+
+    // The movie's external call is the element's command; its FSCommand "quit" is no book command.
+    ASSERT_TRUE(viewertest::WaitUntil([&] { return !window.Commands.empty(); }));
+    EXPECT_TRUE(flash.Ready());
+    EXPECT_FALSE(player->ShowsNotice());
+    ASSERT_EQ(window.Commands.size(), 1u);
+    EXPECT_EQ(window.Commands[0].Code, 115);
+    EXPECT_EQ(window.Commands[0].Parameter, -1234);
+    // The viewer's call into the movie: its score, and nothing from a function it does not offer.
+    double score = 0;
+    EXPECT_TRUE(flash.GetScore(score));
+    EXPECT_DOUBLE_EQ(score, 0.5);
+    EXPECT_EQ(FlashCallFunction(player, QStringLiteral("NoSuchFunction"), QStringLiteral("<string>x</string>")), QString());
+    // The off-screen picture of the running movie: its stage scaled by 1.6 into 320 x 240 at the element's
+    // place (10, 20 less the origin 5, 5), the rectangle in the middle.
+    flash.SetLeft(10);
+    flash.SetTop(20);
+    Gdiplus::Bitmap sheet(400, 300, Gdiplus::PixelFormat24bppRGB);
+    auto pixel = [&sheet](int x, int y) {
+      Gdiplus::Color c;
+      sheet.GetPixel(x, y, &c);
+      return qRgb(c.GetR(), c.GetG(), c.GetB());
+    };
+    EXPECT_TRUE(viewertest::WaitUntil([&] {
+      Gdiplus::Graphics g(&sheet);
+      flash.PaintOffscreen(&g, 5, 5, 0);
+      return Near(pixel(5 + 16, 15 + 16), kMovieBackground) && Near(pixel(5 + 160, 15 + 112), kMovieShape);
+    })) << std::hex << pixel(21, 31) << " " << pixel(165, 127);
+    EXPECT_EQ(pixel(2, 2), qRgb(0, 0, 0));  // outside the element: untouched
+    player->StopPlay();
+    player->Play();
+    flash.Detach();
+
+    // In the viewer window, "quit" closes it.
+    int closed = 0;
+    auto* viewer = new TFormVisorFlash(&host);
+    viewer->OnClose = [&](TCustomForm*, TCloseAction&) { ++closed; };
+    viewer->Show();
+    viewer->SetMovie(40, QStringLiteral("juego.swf"), 0);
+    EXPECT_TRUE(viewertest::WaitUntil([&] { return closed == 1; }));
+
+    // What the emulator cannot play, or an address that names nothing, shows the notice and is complete.
+    for (const char16_t* path : {u"roto.swf", u"falta.swf"}) {
+      TTestFlash other;
+      other.SetElementCode(41);
+      other.SetPath(QString::fromUtf16(path));
+      ASSERT_TRUE(other.Attach(&host, &host));
+      EXPECT_TRUE(viewertest::WaitUntil([&] { return other.Ready(); })) << QString::fromUtf16(path).toStdString();
+      EXPECT_TRUE(other.Player()->ShowsNotice());
+      EXPECT_EQ(FlashCallFunction(other.Player(), QStringLiteral("Evaluate"), QString()), QString());
+      other.Detach();
+    }
+  }
+  SetViewerStreamResolver(nullptr);
+  // The player's server answers only the views that hold its cookie.
+  QNetworkAccessManager network;
+  for (const char* path : {"/player.html", "/ruffle/ruffle.js", "/qwebchannel.js"}) {
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(FlashRuntimeOrigin() + QString::fromLatin1(path))));
+    EXPECT_TRUE(viewertest::WaitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403) << path;
+    EXPECT_TRUE(reply->readAll().isEmpty()) << path;
+    delete reply;
+  }
+  viewertest::FlushDeletes();
 }
 
 }  // namespace
@@ -285,6 +425,100 @@ TEST(FlashQuestionTest, TheMovieScoresTheQuestion) {
   question.Detach();
   flash.Detach();
   list.Clear(false);
+  SetFlashPlayerFactory(nullptr);
+  FlushDestroyedWindows();
+}
+
+// Printing a movie: the stored preview picture, else the wait for the movie within its limit.
+TEST(FlashPrintTest, APreviewPictureIsPrintedAtOnceElseTheMovieIsAwaited) {
+  InitControlResources();
+  QImage red(4, 3, QImage::Format_RGB32);
+  red.fill(qRgb(255, 0, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  red.save(&buffer, "PNG");
+  const QByteArray tables = QStringLiteral(R"({
+    "elemento": [{"codigo": 90, "tipo_elem": 37, "nombre": "vista", "contenido": {"base64": "%1"}},
+                 {"codigo": 91, "tipo_elem": 1, "nombre": "otra", "contenido": {"base64": "%1"}}],
+    "archivo": [{"elemento": 40, "archivo": 90, "nombre": "vista.png"}, {"elemento": 41, "archivo": 91, "nombre": "otra.png"}]
+  })").arg(QString::fromLatin1(png.toBase64())).toUtf8();
+  testpage::TPageBook book("{}", tables);
+  ASSERT_TRUE(book.IsOpen()) << book.Error().toStdString();
+
+  TForm host(nullptr);
+  host.SetBounds(0, 0, 400, 300);
+  host.Show();
+  TStandInPlayer* player = nullptr;
+  SetFlashPlayerFactory([&](TComponent* owner) {
+    auto p = std::make_unique<TStandInPlayer>(owner);
+    player = p.get();
+    return p;
+  });
+  SetManualTimerClock(true);
+  auto attach = [&](TTestFlash& flash, int code) {
+    flash.SetElementCode(code);
+    flash.SetPath(QStringLiteral("juego.swf"));
+    flash.SetLeft(10);
+    flash.SetTop(20);
+    return flash.Attach(&host, &host);
+  };
+  {
+    // With a preview (type 37 attached): no wait, the deadline as it was, the picture scaled into place.
+    TTestFlash flash;
+    ASSERT_TRUE(attach(flash, 40));
+    const uint32_t start = GetTickCount();
+    uint32_t deadline = start;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_EQ(GetTickCount(), start);
+    EXPECT_EQ(deadline, start);
+    ASSERT_NE(flash.PreviewPicture(), nullptr);
+    Gdiplus::Bitmap sheet(400, 300, Gdiplus::PixelFormat24bppRGB);
+    {
+      Gdiplus::Graphics g(&sheet);
+      flash.PaintOffscreen(&g, 5, 5, 0);
+    }
+    for (auto [x, y, inside] : {std::tuple{5, 15, true}, std::tuple{324, 254, true}, std::tuple{4, 15, false},
+                                std::tuple{325, 100, false}, std::tuple{100, 255, false}}) {
+      Gdiplus::Color c;
+      sheet.GetPixel(x, y, &c);
+      EXPECT_EQ(c.GetR() == 255 && c.GetG() == 0, inside) << x << "," << y;
+    }
+    flash.Detach();
+  }
+  {
+    // Another type attached is no preview: the wait ends with the ready event that the queue brings, and
+    // the deadline goes 10 s past it; a later deadline stays.
+    TTestFlash flash;
+    ASSERT_TRUE(attach(flash, 41));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { player->OnReadyStateChange(4); }, Qt::QueuedConnection);
+    const uint32_t start = GetTickCount();
+    uint32_t deadline = start;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_EQ(flash.PreviewPicture(), nullptr);
+    EXPECT_TRUE(flash.Ready());
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_EQ(deadline, GetTickCount() + 10000);
+    deadline = GetTickCount() + 60000;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_EQ(deadline, GetTickCount() + 60000);
+    flash.Detach();
+  }
+  {
+    // A movie that never gets ready: 25 s of the clock, no more.
+    TTestFlash flash;
+    ASSERT_TRUE(attach(flash, 42));
+    const uint32_t start = GetTickCount();
+    uint32_t deadline = start;
+    flash.ExtendReadyDeadline(&deadline);
+    EXPECT_FALSE(flash.Ready());
+    EXPECT_GE(GetTickCount() - start, 25000u);
+    EXPECT_LT(GetTickCount() - start, 25100u);
+    EXPECT_EQ(deadline, GetTickCount() + 10000);
+    flash.Detach();
+  }
+  SetManualTimerClock(false);
   SetFlashPlayerFactory(nullptr);
   FlushDestroyedWindows();
 }

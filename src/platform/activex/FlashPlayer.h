@@ -1,14 +1,22 @@
 // The Flash player control: a movie on a page or in a viewer window, with the movie's calls both ways
 // (its FSCommand and external calls to the viewer; the viewer's CallFunction into the movie).
 //
-// This build carries no Flash runtime: every movie shows "Este sistema no puede reproducir películas Flash"
-// and its file name, and no movie answers CallFunction. The control's properties (movie, scale mode,
-// background, menu) are kept as set, and the request bridge (DoFlashCall) works as for a playing movie, so
-// the elements' command, score and video-data paths stand. The player comes from SetFlashPlayerFactory
-// (tests put a stand-in there). User-interface thread only.
+// Movies play in the SWF emulator kept in the program folder ("ruffle"), inside a web view of the viewers'
+// profile: a small page of ours and the emulator's files come from a loopback server of the player's own
+// (only the views holding its per-run cookie, naming its exact origin, get anything), and the movie's bytes
+// from the content delivery (ResolveViewerStream) or, for a web address, by the network; nothing is fetched
+// from elsewhere. The page's calls reach the control through the web channel. A movie the emulator cannot
+// play, a missing emulator or an address that gives nothing show "Este sistema no puede reproducir
+// películas Flash" and the file name, and report the movie complete (nothing more will come).
+//
+// The movie's external calls reach the viewer for the functions its callers answer ("BookCommand",
+// "getVideoData"). The control's properties (scale mode, background, menu) apply when a movie loads. The
+// player comes from SetFlashPlayerFactory (tests put a stand-in there). User-interface thread only.
 #pragma once
 
 #include "platform/activex/OleControlEx.h"
+
+class QImage;
 
 #include <functional>
 #include <memory>
@@ -32,10 +40,17 @@ class TFlashPlayer : public TOleControlEx {
   int BackgroundColor() const { return FBackgroundColor; }
   virtual void SetMenu(bool menu) { FMenu = menu; }
   bool Menu() const { return FMenu; }
-  virtual void StopPlay() {}
-  virtual void Play() {}
-  // The movie's answer (XML) to an invoke request; empty when no movie answers.
+  virtual void StopPlay();
+  virtual void Play();
+  // The movie's answer (XML) to an invoke request; empty when no movie answers (none loaded, no such
+  // function, or no answer within a few seconds). Runs the event loop while it waits.
   virtual QString CallFunction(const QString& request);
+  // 0 while a movie loads, 4 once it is complete (or the notice stands in for it).
+  int ReadyState() const { return FReadyState; }
+  // True while the notice shows instead of a movie.
+  bool ShowsNotice() const;
+  // The control's picture as it shows now (empty before it is made).
+  QImage Snapshot() const;
 
   std::function<void(int state)> OnReadyStateChange;
   std::function<void(const QString& command, const QString& arguments)> OnFSCommand;
@@ -45,15 +60,37 @@ class TFlashPlayer : public TOleControlEx {
   // ignored.
   void DoFlashCall(const QString& request);
 
+  ~TFlashPlayer() override;
+
  protected:
   QWidget* CreateViewer() override;
 
  private:
+  friend class TFlashBridge;
+  struct TImpl;
+  void PageReady();
+  void LoadMovie();
+  void SendMovie(const QByteArray& bytes, const QString& base);
+  void ShowNotice();
+  void SetReadyState(int state);
+  void RunScript(const QString& script);
+  std::unique_ptr<TImpl> FImpl;
   QString FMovie;
+  int FReadyState = 0;
   int FScaleMode = kFlashShowAll;
   int FBackgroundColor = -1;
   bool FMenu = true;
 };
+
+// The folder of the SWF emulator's files (ruffle.js and its parts); by default "ruffle" in the program
+// folder. Set before the first player is made.
+void SetFlashRuntimeFolder(const QString& folder);
+// True when the emulator's files are in their folder (nothing is started).
+bool FlashRuntimeInstalled();
+// True when the emulator is there and its server runs (started on the first call).
+bool FlashRuntimeAvailable();
+// The origin of the player's server ("http://127.0.0.1:<port>"); empty without the emulator.
+QString FlashRuntimeOrigin();
 
 // Makes the players of the elements and forms (null: the built-in one).
 void SetFlashPlayerFactory(std::function<std::unique_ptr<TFlashPlayer>(TComponent* owner)> factory);

@@ -332,6 +332,8 @@ std::unique_ptr<TStream> ResolveViewerStream(const QString& url) {
   return StreamResolver() ? StreamResolver()(url) : nullptr;
 }
 
+QWebEnginePage* NewViewerPage(QObject* parent) { return new TViewerPage(ViewerProfile(), parent); }
+
 // ----- TOleControlEx -----
 
 TOleControlEx::TOleControlEx(TComponent* owner) : TWidgetControl(owner) {}

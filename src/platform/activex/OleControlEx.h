@@ -37,6 +37,11 @@ void ClearViewerCache();
 void SetViewerStreamResolver(std::function<std::unique_ptr<TStream>(const QString& url)> resolver);
 std::unique_ptr<TStream> ResolveViewerStream(const QString& url);
 
+class QObject;
+class QWebEnginePage;
+// A page of the viewers' profile, with its restrictions (no pop-ups), for a web view of the viewers' own.
+QWebEnginePage* NewViewerPage(QObject* parent);
+
 class TOleControlEx : public TWidgetControl {
  public:
   explicit TOleControlEx(TComponent* owner);

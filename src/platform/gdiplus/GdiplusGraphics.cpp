@@ -8,6 +8,8 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <array>
+#include <bitset>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -1166,14 +1168,51 @@ struct FaceGlyph {
   quint32 index = 0;
   qint64 advance = 0;  // in 64ths of a layout unit, as the layout keeps positions
   qreal overhang = 0;
+  bool known = false;
   bool conflicting = false;
 };
+
+// Characters below 256 (most of a Latin text) and their pairs are kept in flat tables, looked up without
+// hashing; the others in hash tables.
+constexpr char16_t kFlatCharacters = 256;
 
 struct ShapedFace {
   QRawFont rawFont;
   qreal baseline = 0;
+  std::array<FaceGlyph, kFlatCharacters> flatGlyphs{};
+  std::bitset<size_t(kFlatCharacters) * kFlatCharacters> flatPairs;  // first * 256 + second
+  size_t flatGlyphCount = 0, flatPairCount = 0;
   std::unordered_map<char16_t, FaceGlyph> glyphs;
   std::unordered_set<quint32> pairs;  // first << 16 | second
+
+  // The learned glyph of the character, or null.
+  const FaceGlyph* Find(char16_t c) const {
+    if (c < kFlatCharacters) return flatGlyphs[c].known ? &flatGlyphs[c] : nullptr;
+    const auto it = glyphs.find(c);
+    return it == glyphs.end() ? nullptr : &it->second;
+  }
+  // The glyph of the character, added unknown when it was not learned.
+  FaceGlyph& Get(char16_t c) {
+    if (c < kFlatCharacters) return flatGlyphs[c];
+    return glyphs[c];
+  }
+  bool HasPair(char16_t a, char16_t b) const {
+    if (a < kFlatCharacters && b < kFlatCharacters) return flatPairs.test(size_t(a) * kFlatCharacters + b);
+    return pairs.count(quint32(a) << 16 | b) != 0;
+  }
+  void AddPair(char16_t a, char16_t b) {
+    if (a < kFlatCharacters && b < kFlatCharacters) {
+      const size_t bit = size_t(a) * kFlatCharacters + b;
+      if (!flatPairs.test(bit)) {
+        flatPairs.set(bit);
+        ++flatPairCount;
+      }
+      return;
+    }
+    pairs.insert(quint32(a) << 16 | b);
+  }
+  size_t GlyphCount() const { return flatGlyphCount + glyphs.size(); }
+  size_t Entries() const { return GlyphCount() + flatPairCount + pairs.size(); }
 };
 
 struct ShapedFaces {
@@ -1193,8 +1232,6 @@ ShapedFaces& Faces() {
 constexpr size_t kMaxFaceEntries = size_t(1) << 17;
 constexpr qsizetype kMaxShapedFaces = 64;  // each keeps its font alive
 
-quint32 PairOf(QChar a, QChar b) { return quint32(a.unicode()) << 16 | b.unicode(); }
-
 // Fills the positions, the overhangs and the glyph indexes of the text from the face; false (nothing
 // filled) when a character or a pair of the text has not been learned.
 bool ShapeFromFace(const ShapedFace& face, const QString& text, std::vector<double>& positions,
@@ -1203,15 +1240,16 @@ bool ShapeFromFace(const ShapedFace& face, const QString& text, std::vector<doub
   positions.resize(size_t(n) + 1);
   overhang.resize(size_t(n));
   indexes.resize(size_t(n));
+  const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
   qint64 pen = 0;
   for (int k = 0; k < n; ++k) {
-    const auto it = face.glyphs.find(text[k].unicode());
-    if (it == face.glyphs.end() || it->second.conflicting) return false;
-    if (k > 0 && !face.pairs.count(PairOf(text[k - 1], text[k]))) return false;
+    const FaceGlyph* g = face.Find(chars[k]);
+    if (g == nullptr || g->conflicting) return false;
+    if (k > 0 && !face.HasPair(chars[k - 1], chars[k])) return false;
     positions[size_t(k)] = double(pen) / 64;
-    overhang[size_t(k)] = it->second.overhang;
-    indexes[size_t(k)] = it->second.index;
-    pen += it->second.advance;
+    overhang[size_t(k)] = g->overhang;
+    indexes[size_t(k)] = g->index;
+    pen += g->advance;
   }
   positions[size_t(n)] = double(pen) / 64;
   return true;
@@ -1222,7 +1260,7 @@ size_t LearnFace(ShapedFace& face, const QString& text, const std::vector<double
                  qreal baseline) {
   const int n = int(text.size());
   if (positions.empty() || positions[0] != 0) return 0;
-  if (face.glyphs.empty()) {
+  if (face.GlyphCount() == 0) {
     face.rawFont = rawFont;
     face.baseline = baseline;
   } else if (baseline != face.baseline || !(rawFont == face.rawFont)) {
@@ -1232,21 +1270,23 @@ size_t LearnFace(ShapedFace& face, const QString& text, const std::vector<double
     const double advance = (positions[size_t(k) + 1] - positions[size_t(k)]) * 64;
     if (advance < 0 || advance != std::floor(advance)) return 0;
   }
-  const size_t before = face.glyphs.size() + face.pairs.size();
+  const size_t before = face.Entries();
   for (int k = 0; k < n; ++k) {
     const qint64 advance = qint64((positions[size_t(k) + 1] - positions[size_t(k)]) * 64);
-    auto [it, added] = face.glyphs.try_emplace(text[k].unicode());
-    FaceGlyph& g = it->second;
-    if (added) {
+    const char16_t c = text[k].unicode();
+    FaceGlyph& g = face.Get(c);
+    if (!g.known) {
+      g.known = true;
       g.index = indexes[size_t(k)];
       g.advance = advance;
       g.overhang = overhang[size_t(k)];
+      if (c < kFlatCharacters) ++face.flatGlyphCount;
     } else if (g.index != indexes[size_t(k)] || g.advance != advance || g.overhang != overhang[size_t(k)]) {
       g.conflicting = true;
     }
   }
-  for (int k = 1; k < n; ++k) face.pairs.insert(PairOf(text[k - 1], text[k]));
-  return face.glyphs.size() + face.pairs.size() - before;
+  for (int k = 1; k < n; ++k) face.AddPair(text[k - 1].unicode(), text[k].unicode());
+  return face.Entries() - before;
 }
 
 }  // namespace
@@ -1403,30 +1443,34 @@ Status Graphics::DrawStringPieces(const StringPieces& pieces, const StringPiece*
     return Ok;
   }
   const qreal pad = fmt->IsTypographic() ? 0 : em / 6;
-  qsizetype glyphCount = 0;
-  for (int i = 0; i < count; ++i) glyphCount += std::max(0, list[i].Length);
-  QList<quint32> indexes;
-  QList<QPointF> positions;
-  indexes.reserve(glyphCount);
-  positions.reserve(glyphCount);
+  size_t glyphCount = 0;
   for (int i = 0; i < count; ++i) {
     const StringPiece& piece = list[i];
     if (piece.From < 0 || piece.Length < 0 || piece.From > pieces.Length() - piece.Length) return SetStatus(InvalidParameter);
+    glyphCount += size_t(piece.Length);
+  }
+  if (glyphCount == 0) return Ok;
+  // The run is drawn from these lists without a copy; they keep their room from one call to the next.
+  thread_local std::vector<quint32> indexes;
+  thread_local std::vector<QPointF> positions;
+  indexes.resize(glyphCount);
+  positions.resize(glyphCount);
+  size_t g = 0;
+  for (int i = 0; i < count; ++i) {
+    const StringPiece& piece = list[i];
     // The layout's origin as DrawString computes it, in the 64ths of a unit the text layout keeps it in
     // (cut toward zero), then each glyph's pen position in the piece alone.
     const qreal x = std::trunc((qreal(REAL(piece.Origin.X / scale)) + pad) * 64) / 64;
-    const qreal y = std::trunc(qreal(REAL(piece.Origin.Y / scale)) * 64) / 64;
+    const qreal y = std::trunc(qreal(REAL(piece.Origin.Y / scale)) * 64) / 64 + glyphs->baseline;
     const double start = pieces.FPositions[size_t(piece.From)];
-    for (int k = piece.From; k < piece.From + piece.Length; ++k) {
-      indexes.append(glyphs->indexes[size_t(k)]);
-      positions.append(QPointF(x + (pieces.FPositions[size_t(k)] - start), y + glyphs->baseline));
+    for (int k = piece.From; k < piece.From + piece.Length; ++k, ++g) {
+      indexes[g] = glyphs->indexes[size_t(k)];
+      positions[g] = QPointF(x + (pieces.FPositions[size_t(k)] - start), y);
     }
   }
-  if (indexes.isEmpty()) return Ok;
   QGlyphRun run;
   run.setRawFont(glyphs->rawFont);
-  run.setGlyphIndexes(indexes);
-  run.setPositions(positions);
+  run.setRawData(indexes.data(), positions.data(), int(glyphCount));
   QPainter* p = FData->painter;
   p->save();
   p->setPen(QPen(brush->GetCache()->brush, 0));

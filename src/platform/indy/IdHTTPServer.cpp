@@ -114,7 +114,11 @@ void TIdHTTPServer::SetActive(bool active) {
       response.set_content(answer.ContentText.constData(), static_cast<size_t>(answer.ContentText.size()), type);
     }
   });
-  if (!server.bind_to_port(ToStd(FBoundIP), FDefaultPort)) {
+  if (FDefaultPort == 0) {
+    const int port = server.bind_to_any_port(ToStd(FBoundIP));
+    if (port <= 0) throw EIdCouldNotBindSocket(QStringLiteral("Could not bind socket to any port."));
+    FDefaultPort = port;
+  } else if (!server.bind_to_port(ToStd(FBoundIP), FDefaultPort)) {
     throw EIdCouldNotBindSocket(QStringLiteral("Could not bind socket. Address and port are already in use."));
   }
   impl->Listener = std::thread([server = &impl->Server] { server->listen_after_bind(); });

@@ -59,6 +59,7 @@ class TIdHTTPServer {
   TCommandGetEvent OnCommandGet;
   void SetBoundIP(const QString& address) { FBoundIP = address; }
   QString BoundIP() const { return FBoundIP; }
+  // Port 0 takes a free port at activation; DefaultPort then tells which.
   void SetDefaultPort(int port) { FDefaultPort = port; }
   int DefaultPort() const { return FDefaultPort; }
   // Time limits of a connection's reads and writes, in milliseconds.
