@@ -2,6 +2,7 @@
 
 #include "common/SqlUtils.h"
 #include "page/ContentAddress.h"
+#include "platform/activex/FlashPlayer.h"
 #include "platform/activex/OleControlEx.h"
 #include "platform/indy/IdHTTPServer.h"
 #include "shell/HttpProtocol.h"
@@ -54,6 +55,7 @@ void ConnectViewerDelivery() {
   delivery.ForgetCachedUrls = [](const QStringList&) { ClearViewerCache(); };
   SetViewerStreamResolver(&OpenContentAddress);
   SetEmbeddedViewerQuery([](const QString& mimeType, const QString&) {
-    return mimeType == u"text/html" || mimeType == u"application/pdf";
+    return mimeType == u"text/html" || mimeType == u"application/pdf" ||
+           (mimeType == u"application/x-shockwave-flash" && FlashRuntimeInstalled());
   });
 }

@@ -1,6 +1,7 @@
 #include "common/ConnectionIBX.h"
 #include "common/DecCrcStream.h"
 #include "common/SqlUtils.h"
+#include "elements/CtrlDBFlash.h"
 #include "elements/CtrlDBVisor.h"
 #include "elements/CtrlDBWebFile.h"
 #include "elements/ElementClasses.h"
@@ -11,6 +12,7 @@
 #include "page/MainStyleList.h"
 #include "page/PageSettings.h"
 #include "platform/activex/FileViewers.h"
+#include "platform/activex/FlashPlayer.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/Window.h"
@@ -23,6 +25,7 @@
 #include "shell/WebDelivery.h"
 #include "BookGen.h"
 
+#include "PageTestSupport.h"
 #include "TestSupport.h"
 #include "ViewersTestSupport.h"
 
@@ -36,6 +39,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWebEngineView>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QWidget>
@@ -205,6 +210,16 @@ TEST_F(ViewerBook, PagesAndPicturesThroughTheServer) {
   ExpectPageWithPicture(BuildElementUrl(QStringLiteral("pagina.htm"), 0, 0, false));
 }
 
+// A stop clears the profile's cache, which ends a moment later with a new, empty cookie store: the next
+// start's secret must land in that store, not in the one that goes.
+TEST_F(ViewerBook, TheServerStartedRightAfterAStopStillServesThePages) {
+  StartMode(1);
+  BuildElementUrl(QStringLiteral("docs\\manual.pdf"), 77, 0, false);  // remembered: the stop clears the cache
+  StopWebDelivery();
+  StartMode(1);
+  ExpectPageWithPicture(BuildElementUrl(QStringLiteral("web\\index.htm"), 20, 0, false));
+}
+
 TEST_F(ViewerBook, WebFileElementShowsThePdfOfItsAddress) {
   StartMode(1);
   TCtrlDBWebFile element;
@@ -348,6 +363,48 @@ TEST_F(SampleBookViewers, TheLastPageShowsItsWebPageAndWorksheet) {
   EXPECT_EQ(RunScript(*browser, QStringLiteral("String(document.getElementsByTagName('li').length)")), QStringLiteral("4"));
   EXPECT_TRUE(WaitUntil([&] { return pdf->PageCount() > 0; }));
   EXPECT_EQ(pdf->PageCount(), 1);
+  page.Detach();
+}
+
+// The page "Cuidar el agua" shows its movie of a dripping tap; a click on the movie's green button turns
+// to the unit's review page by its alias.
+TEST_F(SampleBookViewers, TheMovieOfTheTapPlaysAndItsButtonTurnsToTheReview) {
+  if (!FlashRuntimeAvailable()) GTEST_SKIP() << "no SWF emulator in the program folder (scripts/install-deps)";
+  auto host = std::make_unique<TForm>(nullptr);
+  host->SetBounds(0, 0, 800, 600);
+  host->Show();
+  testpage::TRecordingWindow window;
+  TPagina page;
+  page.LoadFromDatabase(502);
+  page.Attach(host.get(), host.get());
+  auto* flash = dynamic_cast<TCtrlDBFlash*>(page.FindByName(QStringLiteral("El grifo que gotea")));
+  ASSERT_NE(flash, nullptr);
+  flash->SetOwnerWindow(&window);
+  TFlashPlayer* player = flash->Player();
+  ASSERT_NE(player, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return flash->Ready(); }));
+  EXPECT_FALSE(player->ShowsNotice());
+  QWidget* box = HostedWidget(player->Handle());
+  auto* view = box != nullptr ? box->findChild<QWebEngineView*>() : nullptr;
+  ASSERT_NE(view, nullptr);
+  // The button lies at 200..300 x 130..170 of the 320 x 200 movie, shown at its size.
+  const QPointF at(250, 150);
+  EXPECT_TRUE(WaitUntil([&] {
+    QWidget* target = view->focusProxy() != nullptr ? view->focusProxy() : view;
+    QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+    return WaitUntil([&] { return !window.Commands.empty(); }, 500);
+  }));
+  ASSERT_FALSE(window.Commands.empty());
+  EXPECT_EQ(window.Commands[0].Code, 117);
+  EXPECT_EQ(*reinterpret_cast<const QString*>(window.Commands[0].Parameter), QStringLiteral("repaso"));
+  flash->SetOwnerWindow(nullptr);
   page.Detach();
 }
 

@@ -1,6 +1,7 @@
 #include "BookGen.h"
 
 #include "PageRows.h"
+#include "SwfWriter.h"
 
 #include "common/ListObject.h"
 #include "platform/ibx/IBDatabase.h"
@@ -53,6 +54,47 @@ QByteArray ContainerOfProjectText(const QStringList& lines) {
   return QByteArray(static_cast<const char*>(memory.Memory()), static_cast<qsizetype>(memory.GetSize()));
 }
 
+uint32_t ColourOf(const QJsonValue& value, const QString& where) {
+  bool ok = false;
+  const uint32_t rgb = value.toString().toUInt(&ok, 16);
+  if (!ok || value.toString().size() != 6) Fail(where + QStringLiteral(": a colour is six hexadecimal digits, RRGGBB"));
+  return rgb;
+}
+
+// A one-frame Flash movie: {"width", "height", "background", "rectangles": [[left, top, width, height,
+// colour], ...], "button": {"rect": [left, top, width, height], "up": colour, "over": colour,
+// "call": [function, arguments...]}}, the button's call made by the movie's external interface on release.
+QByteArray SwfOfDescription(const QJsonObject& d, const QString& where) {
+  TSwfWriter swf(8, d.value(QStringLiteral("width")).toInt(320), d.value(QStringLiteral("height")).toInt(240));
+  swf.SetBackgroundColor(ColourOf(d.value(QStringLiteral("background")), where));
+  int id = 1;
+  auto rectangle = [&](const QJsonArray& r, const QJsonValue& colour) {
+    if (r.size() < 4) Fail(where + QStringLiteral(": a rectangle is left, top, width, height"));
+    swf.DefineRectangle(id, r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt(), ColourOf(colour, where));
+    return id++;
+  };
+  int depth = 1;
+  for (const QJsonValue& r : d.value(QStringLiteral("rectangles")).toArray()) {
+    const QJsonArray a = r.toArray();
+    swf.PlaceObject(rectangle(a, a.size() > 4 ? a[4] : QJsonValue()), depth++);
+  }
+  if (d.contains(QStringLiteral("button"))) {
+    const QJsonObject b = d.value(QStringLiteral("button")).toObject();
+    const QJsonArray area = b.value(QStringLiteral("rect")).toArray();
+    const int up = rectangle(area, b.value(QStringLiteral("up")));
+    const int over = rectangle(area, b.value(QStringLiteral("over")));
+    QStringList call;
+    for (const QJsonValue& part : b.value(QStringLiteral("call")).toArray()) call << part.toString();
+    if (call.isEmpty()) Fail(where + QStringLiteral(": a button names the function it calls"));
+    const QString function = call.takeFirst();
+    swf.DefineButton(id, up, over, swfaction::ExternalCall(function, call));
+    swf.PlaceObject(id++, depth++);
+  }
+  swf.DoAction(swfaction::Stop());
+  swf.ShowFrame();
+  return swf.Finish();
+}
+
 QByteArray BlobValue(const QJsonObject& value, const QString& baseFolder, const QString& where) {
   if (value.size() != 1) Fail(where + QStringLiteral(": a blob value has exactly one member"));
   const QString kind = value.begin().key();
@@ -79,6 +121,7 @@ QByteArray BlobValue(const QJsonObject& value, const QString& baseFolder, const 
     if (!file.open(QIODevice::ReadOnly)) Fail(where + QStringLiteral(": cannot read the file ") + path);
     return file.readAll();
   }
+  if (kind == u"swf") return SwfOfDescription(v.toObject(), where);
   if (kind == u"project") {
     QStringList lines;
     if (v.isArray()) {

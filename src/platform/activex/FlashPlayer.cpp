@@ -144,9 +144,16 @@ class TFlashRuntime {
   QString Origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
   QUrl PageUrl() const { return QUrl(Origin() + QStringLiteral("/player.html")); }
 
+  static QDir FolderOf(const QString& folder) {
+    return QDir(folder.isEmpty() ? ProgramFolder() + QStringLiteral("/ruffle") : folder);
+  }
+  static bool Installed(const QString& folder) {
+    return QFileInfo(FolderOf(folder).filePath(QStringLiteral("ruffle.js"))).isFile();
+  }
+
   bool Start(const QString& folder) {
-    const QDir dir(folder.isEmpty() ? ProgramFolder() + QStringLiteral("/ruffle") : folder);
-    if (!QFileInfo(dir.filePath(QStringLiteral("ruffle.js"))).isFile()) return false;
+    const QDir dir = FolderOf(folder);
+    if (!Installed(folder)) return false;
     for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.js"), QStringLiteral("*.wasm")}, QDir::Files)) {
       FFiles.insert(QStringLiteral("/ruffle/") + file.fileName(), file.absoluteFilePath());
     }
@@ -517,6 +524,8 @@ void TFlashPlayer::DoFlashCall(const QString& request) {
 }
 
 void SetFlashRuntimeFolder(const QString& folder) { TFlashRuntime::SetFolder(folder); }
+
+bool FlashRuntimeInstalled() { return TFlashRuntime::Installed(TFlashRuntime::State().Folder); }
 
 bool FlashRuntimeAvailable() { return TFlashRuntime::Get() != nullptr; }
 

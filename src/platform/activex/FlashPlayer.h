@@ -85,6 +85,8 @@ class TFlashPlayer : public TOleControlEx {
 // The folder of the SWF emulator's files (ruffle.js and its parts); by default "ruffle" in the program
 // folder. Set before the first player is made.
 void SetFlashRuntimeFolder(const QString& folder);
+// True when the emulator's files are in their folder (nothing is started).
+bool FlashRuntimeInstalled();
 // True when the emulator is there and its server runs (started on the first call).
 bool FlashRuntimeAvailable();
 // The origin of the player's server ("http://127.0.0.1:<port>"); empty without the emulator.

@@ -5,6 +5,7 @@
 #include "platform/win32/Window.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -236,6 +237,71 @@ void InitViewerEngine(const QString& scheme) {
 
 QString ViewerContentScheme() { return SchemeName(); }
 
+namespace {
+
+// A cache clear ends, a moment later (about 2 s), by giving the profile a new network context, whose cookie
+// store starts empty and reports nothing of the cookies that went with the old one. A cookie set before that
+// moment is lost. The clear leaves this probe cookie (a host that never resolves) in the old store, so that
+// the next cookie can tell the old store from the new one.
+constexpr char kClearProbeName[] = "voziv_clear";
+const QUrl& ClearProbeUrl() {
+  static const QUrl url(QStringLiteral("http://clear.invalid/"));
+  return url;
+}
+bool& ClearPending() {
+  static bool pending = false;
+  return pending;
+}
+
+// Sets the cookie and waits for the store to take it, at most the time given. True when the store held a
+// cookie of that name before (it reports that one's removal first).
+bool SetCookieAndWait(QWebEngineCookieStore* store, const QNetworkCookie& cookie, const QUrl& url, int ms) {
+  bool added = false;
+  bool replaced = false;
+  QEventLoop wait;
+  const QMetaObject::Connection onAdded =
+      QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &wait, [&](const QNetworkCookie& c) {
+        if (c.name() == cookie.name() && c.value() == cookie.value()) {
+          added = true;
+          wait.quit();
+        }
+      });
+  const QMetaObject::Connection onRemoved =
+      QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, &wait, [&](const QNetworkCookie& c) {
+        if (c.name() == cookie.name() && !added) replaced = true;
+      });
+  QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+  store->setCookie(cookie, url);
+  if (!added) wait.exec(QEventLoop::ExcludeUserInputEvents);
+  QObject::disconnect(onAdded);
+  QObject::disconnect(onRemoved);
+  return replaced;
+}
+
+QNetworkCookie ClearProbe(int serial) {
+  QNetworkCookie probe(kClearProbeName, QByteArray::number(serial));
+  probe.setDomain(ClearProbeUrl().host());
+  probe.setPath(QStringLiteral("/"));
+  return probe;
+}
+
+// Waits, at most 5 s, until a clear of the cache has ended: the probe is set again until it lands in a store
+// that did not hold it.
+void WaitForPendingClear(QWebEngineCookieStore* store) {
+  if (!ClearPending()) return;
+  ClearPending() = false;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int serial = 1; elapsed.elapsed() < 5000; ++serial) {
+    if (!SetCookieAndWait(store, ClearProbe(serial), ClearProbeUrl(), 1000)) return;
+    QEventLoop pause;
+    QTimer::singleShot(20, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+}  // namespace
+
 void SetViewerCookie(const QString& origin, const QByteArray& name, const QByteArray& value) {
   QNetworkCookie cookie(name, value);
   const QUrl url(origin);
@@ -244,24 +310,19 @@ void SetViewerCookie(const QString& origin, const QByteArray& name, const QByteA
   cookie.setHttpOnly(true);
   cookie.setSameSitePolicy(QNetworkCookie::SameSite::Strict);
   QWebEngineCookieStore* store = ViewerProfile()->cookieStore();
+  WaitForPendingClear(store);
   // The store takes the cookie on the engine's side a moment later; no load may start before that, or it
   // would go without (or with the last run's) secret. Bounded: a store that never answers delays 2 s once.
-  bool added = false;
-  QEventLoop wait;
-  const QMetaObject::Connection connection =
-      QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &wait, [&](const QNetworkCookie& c) {
-        if (c.name() == name && c.value() == value) {
-          added = true;
-          wait.quit();
-        }
-      });
-  QTimer::singleShot(2000, &wait, &QEventLoop::quit);
-  store->setCookie(cookie, url);
-  if (!added) wait.exec(QEventLoop::ExcludeUserInputEvents);
-  QObject::disconnect(connection);
+  SetCookieAndWait(store, cookie, url, 2000);
 }
 
-void ClearViewerCache() { ViewerProfile()->clearHttpCache(); }
+void ClearViewerCache() {
+  QWebEngineProfile* profile = ViewerProfile();
+  // Queued before the clear, the probe reaches the store that the clear replaces.
+  profile->cookieStore()->setCookie(ClearProbe(0), ClearProbeUrl());
+  profile->clearHttpCache();
+  ClearPending() = true;
+}
 
 void SetViewerStreamResolver(std::function<std::unique_ptr<TStream>(const QString& url)> resolver) {
   StreamResolver() = std::move(resolver);
