@@ -107,7 +107,8 @@ class TParaMeasurer {
   // The glyphs a measurer that keeps them measured the text in the format with, so that drawing needs
   // not shape it again. The default keeps none. Glyphs given for a text just measured are a promise the
   // reader relies on: until the measurer measures ahead again, the text extended by the characters that
-  // follow it in the glyphs' text measures Pieces->Width(From, length) wide, with the height measured.
+  // follow it in the glyphs' text measures Pieces->Width(From, length) wide, with the height measured, and
+  // so does a text found further on in the glyphs' text, from where it stands there.
   virtual TParaGlyphs GlyphsOf(const QString& /*text*/, TFontFormat* /*format*/) { return {}; }
 };
 

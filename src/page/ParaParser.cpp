@@ -196,6 +196,7 @@ TParaLines TParaParser::Parse(TParaMeasurer& measurer, const TFontFormat* baseFo
   FAlongLength = 0;
   FAheadFormat = nullptr;
   FAheadEnd = -1;
+  FNextFormat = nullptr;
   FStopFrom = FStopAt = -1;
   FRunLengthAtSpace = 0;
   FResumePos = 0;
@@ -493,9 +494,15 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
   // ahead would do nothing, and measuring would give the width of these glyphs, with the height, ascent
   // and descent already taken into the line.
   const int length = int(FRun.size());
-  const bool along = FAlongLength > 0 && FAlongLength == length - 1 && FAheadAt + length <= FAhead.size() &&
-                     FAhead.at(FAheadAt + length - 1) == ch && FAlong.From + length <= FAlong.Pieces->Length() &&
-                     FAlong.Pieces->Text()[FAlong.From + length - 1] == ch;
+  bool along = FAlongLength > 0 && FAlongLength == length - 1 && FAheadAt + length <= FAhead.size() &&
+               FAhead.at(FAheadAt + length - 1) == ch && FAlong.From + length <= FAlong.Pieces->Length() &&
+               FAlong.Pieces->Text()[FAlong.From + length - 1] == ch;
+  // A run that begins further on in the text measured ahead, after the last run flushed along the glyphs
+  // it was measured with, in the same format, takes up those glyphs where their text goes on the same:
+  // the width of a piece of them does not depend on where it is taken from. Its first character is
+  // measured, as it always is, only its width and height are read from the glyphs.
+  const bool begunAlong = !along && length == 1 && !(ch == u' ' && !nonBreakingSpace) && BeginAlong(ch, charPos);
+  along = along || begunAlong;
   FAlongLength = along ? length : 0;
   if (ch == u' ' && !nonBreakingSpace) {
     ++FSpacesSeen;
@@ -503,7 +510,13 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
   }
   if (along) {
     const float width = FAlong.Pieces->Width(FAlong.From, length);
-    if (width >= 0 && TruncPixels(double(Line()->X) + width) <= FWrapWidth) return;
+    if (width >= 0 && TruncPixels(double(Line()->X) + width) <= FWrapWidth) {
+      if (begunAlong) {
+        float ascent = 0, descent = 0;
+        TakeInto(FCommittedEntry, TParaSize{width, FAlong.Pieces->Height()}, ascent, descent);
+      }
+      return;
+    }
     // Past the width (or not measurable from the glyphs): measured below, as it always is.
   }
   MeasureRunAhead();
@@ -533,6 +546,23 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
     SoftBreak();
     while (FPos < FLength && FText[FPos] == u' ') ++FPos;
   }
+}
+
+bool TParaParser::BeginAlong(QChar ch, int charPos) {
+  if (FNextFormat == nullptr || FNextFormat != FCommittedEntry || FAheadFormat != FCommittedEntry ||
+      FPos != charPos + 1 || charPos < FAheadSourceFrom || charPos >= FAheadEnd)
+    return false;
+  // Where the character stands in the ahead text, and the text from the end of the last run to it there
+  // and in the glyphs' text.
+  const int at = int(FAhead.size()) - (FAheadEnd - charPos);
+  const int gap = at - FNextAheadAt;
+  const QStringView glyphText = FNextAlong.Pieces->Text();
+  if (gap < 0 || FNextAlong.From + gap >= glyphText.size() || FAhead.at(at) != ch ||
+      glyphText.mid(FNextAlong.From, gap + 1) != QStringView(FAhead).mid(FNextAheadAt, gap + 1))
+    return false;
+  FAlong = TParaGlyphs{FNextAlong.Pieces, FNextAlong.From + gap};
+  FAheadAt = at;
+  return true;
 }
 
 void TParaParser::MeasureRunAhead() {
@@ -567,6 +597,7 @@ void TParaParser::MeasureRunAhead() {
   FAhead += FRun;
   FAhead += QStringView(FText).mid(FPos, end - FPos);
   FAheadAt = 0;
+  FNextFormat = nullptr;
   FAheadSourceFrom = FPos;
   FAheadEnd = end;
   FAheadFormat = FCommittedEntry;
@@ -635,8 +666,12 @@ void TParaParser::AppendRunNode(const QString& text, int length) {
   if (alongWidth >= 0) {
     size = TParaSize{alongWidth, FAlong.Pieces->Height()};
     TakeInto(format, size, ascent, descent);
+    FNextAlong = TParaGlyphs{FAlong.Pieces, FAlong.From + length};
+    FNextAheadAt = FAheadAt + length;
+    FNextFormat = format;
   } else {
     MeasureInto(text, format, size, ascent, descent);
+    FNextFormat = nullptr;
   }
   std::unique_ptr<TParaText> node;
   if (FLinkMode == 1)

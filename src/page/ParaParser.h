@@ -48,6 +48,9 @@ class TParaParser {
   // The first text or symbol of a line while a list item lasts: the line starts at the hanging indent.
   void IndentLineStart();
   void AppendRunNode(const QString& text, int length);
+  // Takes up, for the run's first character, the glyphs of the last run flushed along them (FNextAlong);
+  // false when they do not go on with it.
+  bool BeginAlong(QChar ch, int charPos);
   // Lets the measurer measure ahead the run as it will grow from the current character on.
   void MeasureRunAhead();
   void MeasureInto(const QString& text, TFontFormat* format, TParaSize& size, float& ascent, float& descent);
@@ -108,6 +111,11 @@ class TParaParser {
   // measure it from those glyphs: its width is read from them directly.
   TParaGlyphs FAlong;
   int FAlongLength = 0;
+  // Just past the last run flushed along its glyphs: there in those glyphs and in the ahead text, and its
+  // format (null: no such run since the ahead text was last built).
+  TParaGlyphs FNextAlong;
+  int FNextAheadAt = 0;
+  TFontFormat* FNextFormat = nullptr;
   // The next tag, tab or line end measuring ahead stops at (or the end), looked for from FStopFrom.
   int FStopFrom = -1, FStopAt = -1;
   int FAlignment = 0;
