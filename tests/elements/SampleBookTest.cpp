@@ -7,6 +7,7 @@
 #include "elements/CtrlDBBlock.h"
 #include "elements/CtrlDBButton.h"
 #include "elements/CtrlDBCheckBox.h"
+#include "elements/CtrlDBFlash.h"
 #include "elements/CtrlDBFunc3D.h"
 #include "elements/CtrlDBLink.h"
 #include "elements/CtrlDBMovie.h"
@@ -262,7 +263,7 @@ TEST_F(SampleBookTest, TheWavesPagePlotsAndRunsItsScripts) {
 }
 
 // The rain page's film plays from the data folder, with its time marks; the states page's sound of drops
-// plays from its element's content in the book.
+// plays from its element's content in the book, and so does its melting film, a Flash video.
 TEST_F(SampleBookTest, TheRainFilmAndTheDropSoundPlay) {
   TPageSettings saved = PageSettings();
   PageSettings().DataFolder = QStringLiteral(VOZIV_SAMPLE_BOOK "/datos");
@@ -292,6 +293,20 @@ TEST_F(SampleBookTest, TheRainFilmAndTheDropSoundPlay) {
   EXPECT_NEAR(drops->Player()->Duration() / 10000000.0, 2.4, 0.05);
   drops->Stop();
   states.Detach();
+  auto* melt = dynamic_cast<TCtrlDBFlash*>(states.FindByName(QStringLiteral("Del hielo al vapor")));
+  ASSERT_NE(melt, nullptr);
+  EXPECT_TRUE(IsFlashVideoPath(melt->GetPath()));
+  {
+    std::unique_ptr<TStream> stored = OpenElementStream(melt->GetElementCode(), melt->GetPath(), 1, false);
+    ASSERT_NE(stored, nullptr);
+    auto bytes = std::make_unique<TMemoryStream>();
+    bytes->LoadFromStream(stored.get());
+    TVideoPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(QStringLiteral("deshielo.flv"), 0, std::move(bytes))) << player.ErrorText().toStdString();
+    EXPECT_EQ(player.VideoWidth(), 320);
+    EXPECT_EQ(player.VideoHeight(), 240);
+    EXPECT_NEAR(player.Duration() / 10000000.0, 5.0, 0.2);
+  }
   SetAudioOutputFactory({});
   PageSettings() = saved;
   EXPECT_TRUE(gBoxes.empty()) << gBoxes.front().text.toStdString();

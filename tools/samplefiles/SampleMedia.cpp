@@ -104,6 +104,58 @@ QImage Frame(double t, const std::vector<TDrop>& drops) {
   return image;
 }
 
+constexpr int kMeltSeconds = 5;
+constexpr double kTable = 185;
+
+// The melting film's picture at time t: an ice cube in the sun melts into a puddle (the first half), and the
+// puddle dries up as vapour rises from it (the second half).
+QImage MeltFrame(double t) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, kTable);
+  sky.setColorAt(0, QColor(140, 190, 235));
+  sky.setColorAt(1, QColor(225, 238, 248));
+  p.fillRect(QRectF(0, 0, kWidth, kTable), sky);
+  p.fillRect(QRectF(0, kTable, kWidth, kHeight - kTable), QColor(150, 110, 70));
+  p.setPen(Qt::NoPen);
+  // The sun, warming more as the film goes on.
+  const double half = kMeltSeconds / 2.0;
+  p.setBrush(QColor(255, 200 + int(40 * std::min(1.0, t / kMeltSeconds)), 60));
+  p.drawEllipse(QPointF(270, 45), 26, 26);
+  // The puddle grows while the ice melts, then shrinks as it dries.
+  const double melted = std::clamp((t - 0.4) / (half - 0.4), 0.0, 1.0);
+  const double dried = std::clamp((t - half) / half, 0.0, 1.0);
+  const double water = melted * (1 - dried);
+  if (water > 0) {
+    p.setBrush(QColor(70, 130, 200));
+    p.drawEllipse(QPointF(160, kTable + 14), 20 + 70 * water, 3 + 9 * water);
+  }
+  // The cube, smaller and rounder as it melts.
+  const double side = 70 * (1 - melted);
+  if (side > 1) {
+    const QRectF cube(160 - side / 2, kTable + 10 - side, side, side);
+    p.setPen(QPen(QColor(110, 160, 210), 2));
+    p.setBrush(QColor(185, 220, 245));
+    p.drawRoundedRect(cube, 4 + 10 * melted, 4 + 10 * melted);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 190));
+    p.drawRoundedRect(QRectF(cube.left() + side * 0.15, cube.top() + side * 0.12, side * 0.25, side * 0.5), 3, 3);
+  }
+  // Vapour: wisps that rise from the drying puddle and fade away.
+  if (t > half) {
+    for (int i = 0; i < 5; ++i) {
+      const double age = std::fmod((t - half) * 0.9 + i * 0.2, 1.0);
+      const double x = 110 + i * 25 + 8 * std::sin(6 * age + i);
+      const double y = kTable - 5 - 110 * age;
+      p.setBrush(QColor(250, 252, 255, int(220 * (1 - age) * (1 - 0.5 * dried))));
+      p.drawEllipse(QPointF(x, y), 7 + 8 * age, 5 + 6 * age);
+    }
+  }
+  p.end();
+  return image;
+}
+
 // The sound at sample n: soft rain (filtered noise) and a short rising note for every drop that lands.
 class TRainSound {
  public:
@@ -170,6 +222,46 @@ bool Encode(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, AVFra
   }
 }
 
+// The picture encoder's settings of both films: 320 × 240 at 25 pictures a second, a key picture every 12,
+// no B pictures, the same bytes on every build.
+void SetPictureFormat(AVCodecContext* video, int64_t bitRate) {
+  video->width = kWidth;
+  video->height = kHeight;
+  video->time_base = AVRational{1, kFps};
+  video->framerate = AVRational{kFps, 1};
+  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->gop_size = 12;
+  video->max_b_frames = 0;
+  video->bit_rate = bitRate;
+  video->flags |= AV_CODEC_FLAG_BITEXACT;
+}
+
+// A picture frame of the films' size, and the converter from the drawn pictures to it.
+struct TPictureFrames {
+  std::unique_ptr<AVFrame, TFrameCloser> frame;
+  std::unique_ptr<SwsContext, TScaleCloser> scale;
+};
+bool MakePictureFrames(TPictureFrames& frames) {
+  frames.frame.reset(av_frame_alloc());
+  if (!frames.frame) return false;
+  frames.frame->format = AV_PIX_FMT_YUV420P;
+  frames.frame->width = kWidth;
+  frames.frame->height = kHeight;
+  if (av_frame_get_buffer(frames.frame.get(), 0) < 0) return false;
+  frames.scale.reset(sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGRA, kWidth, kHeight, AV_PIX_FMT_YUV420P,
+                                    SWS_BICUBIC | SWS_BITEXACT, nullptr, nullptr, nullptr));
+  return frames.scale != nullptr;
+}
+// The drawn picture into the frame, with its time.
+bool FillPictureFrame(TPictureFrames& frames, const QImage& image, int64_t pts) {
+  if (av_frame_make_writable(frames.frame.get()) < 0) return false;
+  const uint8_t* source[1] = {image.constBits()};
+  const int stride[1] = {static_cast<int>(image.bytesPerLine())};
+  sws_scale(frames.scale.get(), source, stride, 0, kHeight, frames.frame->data, frames.frame->linesize);
+  frames.frame->pts = pts;
+  return true;
+}
+
 }  // namespace
 
 bool WriteRainFilm(const QString& path) {
@@ -188,15 +280,7 @@ bool WriteRainFilm(const QString& path) {
   std::unique_ptr<AVCodecContext, TCodecCloser> audio(avcodec_alloc_context3(audioCodec));
   if (videoStream == nullptr || audioStream == nullptr || !video || !audio) return Fail("out of memory");
 
-  video->width = kWidth;
-  video->height = kHeight;
-  video->time_base = AVRational{1, kFps};
-  video->framerate = AVRational{kFps, 1};
-  video->pix_fmt = AV_PIX_FMT_YUV420P;
-  video->gop_size = 12;
-  video->max_b_frames = 0;
-  video->bit_rate = 900000;
-  video->flags |= AV_CODEC_FLAG_BITEXACT;
+  SetPictureFormat(video.get(), 900000);
   audio->sample_fmt = AV_SAMPLE_FMT_S16;
   audio->sample_rate = kSampleRate;
   av_channel_layout_default(&audio->ch_layout, 1);
@@ -217,21 +301,15 @@ bool WriteRainFilm(const QString& path) {
   error = avformat_write_header(out.get(), nullptr);
   if (error < 0) return Fail("writing the header", error);
 
-  std::unique_ptr<AVFrame, TFrameCloser> picture(av_frame_alloc());
+  TPictureFrames pictures;
   std::unique_ptr<AVFrame, TFrameCloser> sound(av_frame_alloc());
   std::unique_ptr<AVPacket, TPacketCloser> packet(av_packet_alloc());
-  picture->format = AV_PIX_FMT_YUV420P;
-  picture->width = kWidth;
-  picture->height = kHeight;
+  if (!MakePictureFrames(pictures) || !sound) return Fail("no frames");
   sound->format = AV_SAMPLE_FMT_S16;
   sound->sample_rate = kSampleRate;
   sound->nb_samples = audio->frame_size;
   av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
-  if (av_frame_get_buffer(picture.get(), 0) < 0 || av_frame_get_buffer(sound.get(), 0) < 0) return Fail("no frames");
-  std::unique_ptr<SwsContext, TScaleCloser> scale(sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGRA, kWidth, kHeight,
-                                                                 AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_BITEXACT,
-                                                                 nullptr, nullptr, nullptr));
-  if (!scale) return Fail("no picture converter");
+  if (av_frame_get_buffer(sound.get(), 0) < 0) return Fail("no frames");
 
   const std::vector<TDrop> drops = Drops();
   TRainSound rain(drops);
@@ -245,13 +323,9 @@ bool WriteRainFilm(const QString& path) {
         sample >= samples ||
         (frame < frames && av_compare_ts(frame, video->time_base, sample, audio->time_base) <= 0);
     if (pictureFirst) {
-      const QImage image = Frame(double(frame) / kFps, drops);
-      if (av_frame_make_writable(picture.get()) < 0) return Fail("no frame");
-      const uint8_t* source[1] = {image.constBits()};
-      const int stride[1] = {static_cast<int>(image.bytesPerLine())};
-      sws_scale(scale.get(), source, stride, 0, kHeight, picture->data, picture->linesize);
-      picture->pts = frame++;
-      if (!Encode(out.get(), video.get(), videoStream, picture.get(), packet.get())) return false;
+      if (!FillPictureFrame(pictures, Frame(double(frame) / kFps, drops), frame)) return Fail("no frame");
+      ++frame;
+      if (!Encode(out.get(), video.get(), videoStream, pictures.frame.get(), packet.get())) return false;
     } else {
       if (av_frame_make_writable(sound.get()) < 0) return Fail("no frame");
       auto* data = reinterpret_cast<int16_t*>(sound->data[0]);
@@ -264,6 +338,39 @@ bool WriteRainFilm(const QString& path) {
   if (!Encode(out.get(), video.get(), videoStream, nullptr, packet.get()) ||
       !Encode(out.get(), audio.get(), audioStream, nullptr, packet.get()))
     return false;
+  error = av_write_trailer(out.get());
+  if (error < 0) return Fail("writing the end", error);
+  return true;
+}
+
+bool WriteMeltFilm(const QString& path) {
+  const QByteArray file = path.toLocal8Bit();
+  AVFormatContext* raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, nullptr, "flv", file.constData()) < 0) return Fail("no FLV muxer");
+  std::unique_ptr<AVFormatContext, TFormatCloser> out(raw);
+  out->flags |= AVFMT_FLAG_BITEXACT;
+  const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_FLV1);
+  if (videoCodec == nullptr) return Fail("no Flash video encoder");
+  AVStream* videoStream = avformat_new_stream(out.get(), nullptr);
+  std::unique_ptr<AVCodecContext, TCodecCloser> video(avcodec_alloc_context3(videoCodec));
+  if (videoStream == nullptr || !video) return Fail("out of memory");
+  SetPictureFormat(video.get(), 300000);
+  int error = avcodec_open2(video.get(), videoCodec, nullptr);
+  if (error < 0) return Fail("opening the picture encoder", error);
+  avcodec_parameters_from_context(videoStream->codecpar, video.get());
+  videoStream->time_base = video->time_base;
+  error = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE);
+  if (error < 0) return Fail("opening the file", error);
+  error = avformat_write_header(out.get(), nullptr);
+  if (error < 0) return Fail("writing the header", error);
+  TPictureFrames pictures;
+  std::unique_ptr<AVPacket, TPacketCloser> packet(av_packet_alloc());
+  if (!MakePictureFrames(pictures) || !packet) return Fail("no frames");
+  for (int frame = 0; frame < kFps * kMeltSeconds; ++frame) {
+    if (!FillPictureFrame(pictures, MeltFrame(double(frame) / kFps), frame)) return Fail("no frame");
+    if (!Encode(out.get(), video.get(), videoStream, pictures.frame.get(), packet.get())) return false;
+  }
+  if (!Encode(out.get(), video.get(), videoStream, nullptr, packet.get())) return false;
   error = av_write_trailer(out.get());
   if (error < 0) return Fail("writing the end", error);
   return true;

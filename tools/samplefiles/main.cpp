@@ -1,7 +1,7 @@
 // samplefiles: writes the media and documents of the sample book, drawn by code so that nothing of the
-// sample comes from elsewhere: the worksheet, the sound of rain and the rain film of its data folder, and
-// the water-drop sound that the book generator stores in its element's content; and, when a third path
-// is given, the clock's alarm sound for the program's folder.
+// sample comes from elsewhere: the worksheet, the sound of rain and the rain film of its data folder, the
+// water-drop sound and the melting film that the book generator stores in their elements' content, and,
+// when a third path is given, the clock's alarm sound for the program's folder.
 //
 //   samplefiles <data folder> <content folder> [<alarm file>]
 //
@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
   QFile dropFile(content + QStringLiteral("/gotas.wav"));
   if (!QDir().mkpath(content) || !dropFile.open(QIODevice::WriteOnly) || dropFile.write(drops) != drops.size()) {
     std::fprintf(stderr, "samplefiles: cannot write the sound of drops in %s\n", argv[2]);
+    return 1;
+  }
+  if (!WriteMeltFilm(content + QStringLiteral("/deshielo.flv"))) {
+    std::fprintf(stderr, "samplefiles: cannot write the melting film in %s\n", argv[2]);
     return 1;
   }
   if (argc == 4 && !WriteAlarm(QString::fromLocal8Bit(argv[3]))) {
