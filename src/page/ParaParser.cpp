@@ -494,7 +494,7 @@ void TParaParser::AddChar(QChar ch, int charPos, bool nonBreakingSpace) {
   // and descent already taken into the line.
   const int length = int(FRun.size());
   const bool along = FAlongLength > 0 && FAlongLength == length - 1 && FAheadAt + length <= FAhead.size() &&
-                     FAhead[FAheadAt + length - 1] == ch && FAlong.From + length <= FAlong.Pieces->Length() &&
+                     FAhead.at(FAheadAt + length - 1) == ch && FAlong.From + length <= FAlong.Pieces->Length() &&
                      FAlong.Pieces->Text()[FAlong.From + length - 1] == ch;
   FAlongLength = along ? length : 0;
   if (ch == u' ' && !nonBreakingSpace) {
@@ -576,6 +576,10 @@ void TParaParser::MeasureRunAhead() {
 void TParaParser::MeasureInto(const QString& text, TFontFormat* format, TParaSize& size, float& ascent,
                               float& descent) {
   size = FMeasurer->MeasureText(text, format);
+  TakeInto(format, size, ascent, descent);
+}
+
+void TParaParser::TakeInto(TFontFormat* format, const TParaSize& size, float& ascent, float& descent) {
   ascent = FMeasurer->Ascent(format);
   descent = FMeasurer->Descent(format);
   TParaLine* line = Line();
@@ -623,7 +627,17 @@ void TParaParser::AppendRunNode(const QString& text, int length) {
   TFontFormat* format = FCommittedEntry;
   TParaSize size;
   float ascent = 0, descent = 0;
-  MeasureInto(text, format, size, ascent, descent);
+  // The whole run as it was followed along the glyphs it was measured with: measuring it would measure it
+  // from them, and its glyphs are those.
+  const bool along = FAlongLength > 0 && FAlongLength == int(text.size()) && length == FAlongLength &&
+                     text.size() == FRun.size();
+  const float alongWidth = along ? FAlong.Pieces->Width(FAlong.From, length) : -1;
+  if (alongWidth >= 0) {
+    size = TParaSize{alongWidth, FAlong.Pieces->Height()};
+    TakeInto(format, size, ascent, descent);
+  } else {
+    MeasureInto(text, format, size, ascent, descent);
+  }
   std::unique_ptr<TParaText> node;
   if (FLinkMode == 1)
     node = std::make_unique<TParaLinkTxt>(text, FRunStart, size, format, length, ascent, descent, FLinkTarget);
@@ -638,7 +652,7 @@ void TParaParser::AppendRunNode(const QString& text, int length) {
     node = std::make_unique<TParaDiccion>(text, FRunStart, size, format, length, ascent, descent, FTipText);
   else
     node = std::make_unique<TParaText>(text, FRunStart, size, format, length, ascent, descent);
-  node->SetGlyphs(FMeasurer->GlyphsOf(text, format));
+  node->SetGlyphs(alongWidth >= 0 ? FAlong : FMeasurer->GlyphsOf(text, format));
   TParaLine* line = Line();
   FLineLastText = node.get();
   line->Append(std::move(node));

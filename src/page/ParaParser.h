@@ -51,6 +51,8 @@ class TParaParser {
   // Lets the measurer measure ahead the run as it will grow from the current character on.
   void MeasureRunAhead();
   void MeasureInto(const QString& text, TFontFormat* format, TParaSize& size, float& ascent, float& descent);
+  // As MeasureInto for a text already measured to the size given.
+  void TakeInto(TFontFormat* format, const TParaSize& size, float& ascent, float& descent);
   void SoftBreak();
   void HardBreak();
   void StartLine();
@@ -111,7 +113,7 @@ class TParaParser {
   int FAlignment = 0;
   bool FLineFeedBreaks = false;
   bool FHasJustified = false;
-  QString FText;
+  const QString FText;  // read only: never detached from the caller's text
   int FLength = 0;
   int FPos = 0;  // the next character to read
   int FArg = 0;  // the reading position inside a tag

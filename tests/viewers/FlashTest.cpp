@@ -349,6 +349,20 @@ TEST(FlashRuntimeTest, AWrittenMoviePlaysAndItsCallsReachTheElementAndTheWindow)
     viewer->SetMovie(40, QStringLiteral("juego.swf"), 0);
     EXPECT_TRUE(viewertest::WaitUntil([&] { return closed == 1; }));
 
+    // A drop of the profile's cache (a book closed) loses its cookies: the next movie still plays. The
+    // cookie set here waits for the drop to end, so the player's page comes after it.
+    ClearViewerCache();
+    SetViewerCookie(QStringLiteral("http://probe.invalid"), "probe", "1");
+    {
+      TTestFlash again;
+      again.SetElementCode(40);
+      again.SetPath(QStringLiteral("juego.swf"));
+      ASSERT_TRUE(again.Attach(&host, &host));
+      EXPECT_TRUE(viewertest::WaitUntil([&] { return again.Ready(); }));
+      EXPECT_FALSE(again.Player()->ShowsNotice());
+      again.Detach();
+    }
+
     // What the emulator cannot play, or an address that names nothing, shows the notice and is complete.
     for (const char16_t* path : {u"roto.swf", u"falta.swf"}) {
       TTestFlash other;
