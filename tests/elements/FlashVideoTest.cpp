@@ -95,6 +95,7 @@ class FlashVideo : public picturebook::TViewTest {
       FPlayers.push_back(player.get());
       return player;
     });
+    saved = PageSettings();
     PageSettings().DecodeFiles = 2;  // the program's scrambling
     ShowPage(9);
     ASSERT_EQ(view.GetPagina()->Count(), 4);
@@ -109,12 +110,14 @@ class FlashVideo : public picturebook::TViewTest {
     SetAudioOutputFactory({});
     SetMediaClockSource(nullptr);
     FSkin.reset();
+    PageSettings() = saved;
   }
   TCtrlDBFlash* Flash(int index) { return Item<TCtrlDBFlash>(index); }
 
   std::unique_ptr<moviesupport::TMovieSkin> FSkin;
   TTestMediaClock FClock;
   std::vector<TRecordingPlayer*> FPlayers;
+  TPageSettings saved;
 };
 
 TEST_F(FlashVideo, PlaysInTheMovieWindowWithTheSecondFilmOfItsCalledElement) {
@@ -142,9 +145,15 @@ TEST_F(FlashVideo, PlaysInTheMovieWindowWithTheSecondFilmOfItsCalledElement) {
   ASSERT_NE(video->SecondPlayer(), nullptr);
   EXPECT_EQ(video->SecondPlayer()->VideoWidth(), 160);
 
-  // Its maximise button enlarges the player into the player's own form; stopping the page brings it back.
+  // Its stretch button sets the choice of every film; its maximise button enlarges the player into the
+  // player's own form, stretched as that choice says; stopping the page brings it back.
+  ASSERT_NE(video->BtnStretch(), nullptr);
+  const bool stretched = video->Stretch();
+  video->ControlEvent(video->BtnStretch(), cmdMovieStretch, 0, 0);
+  EXPECT_EQ(PageSettings().VideoStretch, !stretched);
   flash->ShowViewer();
   EXPECT_NE(video->Form(), nullptr);
+  EXPECT_EQ(video->Stretch(), !stretched);
   EXPECT_EQ(flash->ViewerForm(), nullptr);
   flash->Stop();
   EXPECT_EQ(video->Form(), nullptr);
