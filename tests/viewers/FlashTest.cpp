@@ -48,6 +48,15 @@ class TStandInPlayer : public TFlashPlayer {
   QWidget* CreateViewer() override { return new QWidget; }
 };
 
+// Makes stand-ins the players of elements and forms; the last one made goes into `last`.
+void UseStandIns(TStandInPlayer*& last) {
+  SetFlashPlayerFactory([&last](TComponent* owner) {
+    auto player = std::make_unique<TStandInPlayer>(owner);
+    last = player.get();
+    return player;
+  });
+}
+
 struct TTestFlash : TCtrlDBFlash {
   void SetPath(const QString& path) { FPath = path; }
 };
@@ -58,11 +67,7 @@ class FlashTest : public testing::Test {
     InitControlResources();
     testsupport::gBoxes.clear();
     SetMessageBoxProc(&testsupport::RecordBox);
-    SetFlashPlayerFactory([this](TComponent* owner) {
-      auto player = std::make_unique<TStandInPlayer>(owner);
-      last = player.get();
-      return player;
-    });
+    UseStandIns(last);
     host = std::make_unique<TForm>(nullptr);
     host->SetBounds(0, 0, 400, 300);
     host->Show();
@@ -399,11 +404,7 @@ TEST(FlashQuestionTest, TheMovieScoresTheQuestion) {
   host.SetBounds(0, 0, 200, 100);
   host.Show();
   TStandInPlayer* player = nullptr;
-  SetFlashPlayerFactory([&](TComponent* owner) {
-    auto p = std::make_unique<TStandInPlayer>(owner);
-    player = p.get();
-    return p;
-  });
+  UseStandIns(player);
   TListObject list;
   TTestFlash flash;
   flash.SetElementCode(32864);
@@ -464,11 +465,7 @@ TEST(FlashPrintTest, APreviewPictureIsPrintedAtOnceElseTheMovieIsAwaited) {
   host.SetBounds(0, 0, 400, 300);
   host.Show();
   TStandInPlayer* player = nullptr;
-  SetFlashPlayerFactory([&](TComponent* owner) {
-    auto p = std::make_unique<TStandInPlayer>(owner);
-    player = p.get();
-    return p;
-  });
+  UseStandIns(player);
   SetManualTimerClock(true);
   auto attach = [&](TTestFlash& flash, int code) {
     flash.SetElementCode(code);
