@@ -159,6 +159,13 @@ void TCtrlDBFlash::LoadVideo(TMoviePlayer& player) {
   player.SetOwnerElement(this);
   player.SetDecodeMode(PageSettings().DecodeFiles);
   player.SetStretch(PageSettings().VideoStretch);
+  // The stretch choice is the one of every film, as with the film elements.
+  player.OnCommand = [this](TCtrlObject*, int command, int64_t, int) {
+    TMoviePlayer* video = VideoPlayer();
+    if (video == nullptr) return;
+    if (command == cmdMovieStretch) PageSettings().VideoStretch = video->Stretch();
+    if (command == cmdMovieMaximize) video->SetStretch(PageSettings().VideoStretch);
+  };
   LoadFlashVideo(player, GetElementName(), main, second);
 }
 

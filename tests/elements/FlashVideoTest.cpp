@@ -8,6 +8,7 @@
 #include "elements/CtrlDBFlash.h"
 #include "media/MoviePlayer.h"
 #include "media/VideoPlayer.h"
+#include "page/CtrlCommon.h"
 #include "platform/activex/FlashPlayer.h"
 #include "platform/dshow/MediaDevices.h"
 #include "platform/vcl/Forms.h"
@@ -18,7 +19,9 @@
 #include "MovieSkin.h"
 #include "PictureBookTest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,7 @@ using picturebook::Bytes;
 using picturebook::Element;
 using picturebook::Place;
 
-constexpr int kVideo = 820, kSecond = 821, kGame = 822, kMissing = 823, kRemote = 824;
+constexpr int kVideo = 820, kSecond = 821, kGame = 822, kMissing = 823, kRemote = 824, kLocal = 825;
 
 QByteArray FileBytes(const QString& path) {
   QFile f(path);
@@ -50,14 +53,18 @@ QByteArray Description() {
   missing.insert(QStringLiteral("ruta"), QStringLiteral("falta.flv"));
   QJsonObject remote = Element(kRemote, 3, QStringLiteral("remota"), QJsonValue());
   remote.insert(QStringLiteral("ruta"), QStringLiteral("http://example.com/clip.flv"));
+  // The local-file option (bit 1): the data folder's file, nothing stored.
+  QJsonObject local = Element(kLocal, 3, QStringLiteral("local"), QJsonValue(), QString(), 2);
+  local.insert(QStringLiteral("ruta"), QStringLiteral("media\\local.Flv"));
   const QJsonArray placements{
       Place(1, kVideo, 10, 10, 320, 240, picturebook::kVisible, 0, kSecond),
       Place(2, kGame, 400, 10, 100, 100, picturebook::kVisible, 0, kSecond),
       Place(3, kMissing, 10, 300, 320, 240, picturebook::kVisible, 0, 999),  // LlamaEle without a row
       Place(4, kRemote, 400, 300, 100, 100),
+      Place(5, kLocal, 400, 420, 160, 120),
   };
   const QJsonObject pages{
-      {QStringLiteral("elements"), QJsonArray{video, second, game, missing, remote}},
+      {QStringLiteral("elements"), QJsonArray{video, second, game, missing, remote, local}},
       {QStringLiteral("blocks"), QJsonArray{picturebook::BlockOf(90, placements)}},
       {QStringLiteral("pages"), QJsonArray{picturebook::Page(9, 90)}},
   };
@@ -95,9 +102,14 @@ class FlashVideo : public picturebook::TViewTest {
       FPlayers.push_back(player.get());
       return player;
     });
+    saved = PageSettings();
     PageSettings().DecodeFiles = 2;  // the program's scrambling
+    PageSettings().DataFolder = FData.Path();
+    const QString local = GetNumberedDataFilePath(QStringLiteral("local.Flv"), kLocal);
+    QDir().mkpath(QFileInfo(local).path());
+    QFile::copy(testsupport::MediaClip(testsupport::TClip::Flv), local);
     ShowPage(9);
-    ASSERT_EQ(view.GetPagina()->Count(), 4);
+    ASSERT_EQ(view.GetPagina()->Count(), 5);
   }
   void TearDown() override {
     view.Deactivate();
@@ -109,12 +121,15 @@ class FlashVideo : public picturebook::TViewTest {
     SetAudioOutputFactory({});
     SetMediaClockSource(nullptr);
     FSkin.reset();
+    PageSettings() = saved;
   }
   TCtrlDBFlash* Flash(int index) { return Item<TCtrlDBFlash>(index); }
 
   std::unique_ptr<moviesupport::TMovieSkin> FSkin;
   TTestMediaClock FClock;
   std::vector<TRecordingPlayer*> FPlayers;
+  TPageSettings saved;
+  testsupport::TempDir FData;
 };
 
 TEST_F(FlashVideo, PlaysInTheMovieWindowWithTheSecondFilmOfItsCalledElement) {
@@ -142,9 +157,15 @@ TEST_F(FlashVideo, PlaysInTheMovieWindowWithTheSecondFilmOfItsCalledElement) {
   ASSERT_NE(video->SecondPlayer(), nullptr);
   EXPECT_EQ(video->SecondPlayer()->VideoWidth(), 160);
 
-  // Its maximise button enlarges the player into the player's own form; stopping the page brings it back.
+  // Its stretch button sets the choice of every film; its maximise button enlarges the player into the
+  // player's own form, stretched as that choice says; stopping the page brings it back.
+  ASSERT_NE(video->BtnStretch(), nullptr);
+  const bool stretched = video->Stretch();
+  video->ControlEvent(video->BtnStretch(), cmdMovieStretch, 0, 0);
+  EXPECT_EQ(PageSettings().VideoStretch, !stretched);
   flash->ShowViewer();
   EXPECT_NE(video->Form(), nullptr);
+  EXPECT_EQ(video->Stretch(), !stretched);
   EXPECT_EQ(flash->ViewerForm(), nullptr);
   flash->Stop();
   EXPECT_EQ(video->Form(), nullptr);
@@ -172,6 +193,14 @@ TEST_F(FlashVideo, MoviesAnswerTheSecondFilmAndAddressesStayMovies) {
   EXPECT_EQ(remote->VideoPlayer(), nullptr);
   ASSERT_NE(remote->Player(), nullptr);
   EXPECT_EQ(remote->Player()->Movie(), QStringLiteral("http://example.com/clip.flv"));
+
+  // With the local-file option the film is the data folder's file, read as it is.
+  TMoviePlayer* local = Flash(4)->VideoPlayer();
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->FileName(), QFileInfo(GetNumberedDataFilePath(QStringLiteral("local.Flv"), kLocal)).canonicalFilePath());
+  local->Play();
+  EXPECT_EQ(local->MainPlayer()->State(), vsPlaying) << local->ErrorText().toStdString();
+  EXPECT_EQ(local->MainPlayer()->VideoWidth(), 64);
 
   // A video without stored bytes, whose LlamaEle has no row: no second film, and Play says the film cannot
   // be read (nothing is looked for under its name elsewhere).

@@ -48,6 +48,15 @@ class TStandInPlayer : public TFlashPlayer {
   QWidget* CreateViewer() override { return new QWidget; }
 };
 
+// Makes stand-ins the players of elements and forms; the last one made goes into `last`.
+void UseStandIns(TStandInPlayer*& last) {
+  SetFlashPlayerFactory([&last](TComponent* owner) {
+    auto player = std::make_unique<TStandInPlayer>(owner);
+    last = player.get();
+    return player;
+  });
+}
+
 struct TTestFlash : TCtrlDBFlash {
   void SetPath(const QString& path) { FPath = path; }
 };
@@ -58,11 +67,7 @@ class FlashTest : public testing::Test {
     InitControlResources();
     testsupport::gBoxes.clear();
     SetMessageBoxProc(&testsupport::RecordBox);
-    SetFlashPlayerFactory([this](TComponent* owner) {
-      auto player = std::make_unique<TStandInPlayer>(owner);
-      last = player.get();
-      return player;
-    });
+    UseStandIns(last);
     host = std::make_unique<TForm>(nullptr);
     host->SetBounds(0, 0, 400, 300);
     host->Show();
@@ -349,6 +354,20 @@ TEST(FlashRuntimeTest, AWrittenMoviePlaysAndItsCallsReachTheElementAndTheWindow)
     viewer->SetMovie(40, QStringLiteral("juego.swf"), 0);
     EXPECT_TRUE(viewertest::WaitUntil([&] { return closed == 1; }));
 
+    // A drop of the profile's cache (a book closed) loses its cookies: the next movie still plays. The
+    // cookie set here waits for the drop to end, so the player's page comes after it.
+    ClearViewerCache();
+    SetViewerCookie(QStringLiteral("http://probe.invalid"), "probe", "1");
+    {
+      TTestFlash again;
+      again.SetElementCode(40);
+      again.SetPath(QStringLiteral("juego.swf"));
+      ASSERT_TRUE(again.Attach(&host, &host));
+      EXPECT_TRUE(viewertest::WaitUntil([&] { return again.Ready(); }));
+      EXPECT_FALSE(again.Player()->ShowsNotice());
+      again.Detach();
+    }
+
     // What the emulator cannot play, or an address that names nothing, shows the notice and is complete.
     for (const char16_t* path : {u"roto.swf", u"falta.swf"}) {
       TTestFlash other;
@@ -385,11 +404,7 @@ TEST(FlashQuestionTest, TheMovieScoresTheQuestion) {
   host.SetBounds(0, 0, 200, 100);
   host.Show();
   TStandInPlayer* player = nullptr;
-  SetFlashPlayerFactory([&](TComponent* owner) {
-    auto p = std::make_unique<TStandInPlayer>(owner);
-    player = p.get();
-    return p;
-  });
+  UseStandIns(player);
   TListObject list;
   TTestFlash flash;
   flash.SetElementCode(32864);
@@ -450,11 +465,7 @@ TEST(FlashPrintTest, APreviewPictureIsPrintedAtOnceElseTheMovieIsAwaited) {
   host.SetBounds(0, 0, 400, 300);
   host.Show();
   TStandInPlayer* player = nullptr;
-  SetFlashPlayerFactory([&](TComponent* owner) {
-    auto p = std::make_unique<TStandInPlayer>(owner);
-    player = p.get();
-    return p;
-  });
+  UseStandIns(player);
   SetManualTimerClock(true);
   auto attach = [&](TTestFlash& flash, int code) {
     flash.SetElementCode(code);

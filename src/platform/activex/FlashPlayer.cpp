@@ -177,8 +177,13 @@ class TFlashRuntime {
       return false;
     }
     FPort = FServer.DefaultPort();
-    SetViewerCookie(Origin(), kPlayerCookieName, FSecret);
+    SetCookie();
     return true;
+  }
+
+  // The cookie goes with every drop of the profile's cache: set it again before the next page loads.
+  void KeepCookie() {
+    if (FCookieClears != ViewerCacheClears()) SetCookie();
   }
 
  private:
@@ -216,7 +221,13 @@ class TFlashRuntime {
                                                                           : QStringLiteral("text/javascript");
   }
 
+  void SetCookie() {
+    FCookieClears = ViewerCacheClears();
+    SetViewerCookie(Origin(), kPlayerCookieName, FSecret);
+  }
+
   TIdHTTPServer FServer;
+  int FCookieClears = 0;
   QHash<QString, QString> FFiles;
   QByteArray FPage;
   QByteArray FChannelScript;
@@ -374,6 +385,11 @@ QWidget* TFlashPlayer::CreateViewer() {
   FImpl->Stack = stack;
   FImpl->View = view;
   FImpl->PageReady = false;
+  // A page that does not load (its server gone, no cookie) leaves the notice, which stands for a movie.
+  QObject::connect(page, &QWebEnginePage::loadFinished, stack, [this](bool ok) {
+    if (!ok && !FImpl->PageReady) ShowNotice();
+  });
+  runtime->KeepCookie();
   page->load(runtime->PageUrl());
   return stack;
 }

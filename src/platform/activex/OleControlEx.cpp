@@ -252,6 +252,10 @@ bool& ClearPending() {
   static bool pending = false;
   return pending;
 }
+int& ClearCount() {
+  static int count = 0;
+  return count;
+}
 
 // Sets the cookie and waits for the store to take it, at most the time given. True when the store held a
 // cookie of that name before (it reports that one's removal first).
@@ -322,7 +326,10 @@ void ClearViewerCache() {
   profile->cookieStore()->setCookie(ClearProbe(0), ClearProbeUrl());
   profile->clearHttpCache();
   ClearPending() = true;
+  ++ClearCount();
 }
+
+int ViewerCacheClears() { return ClearCount(); }
 
 void SetViewerStreamResolver(std::function<std::unique_ptr<TStream>(const QString& url)> resolver) {
   StreamResolver() = std::move(resolver);

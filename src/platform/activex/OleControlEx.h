@@ -32,6 +32,9 @@ QString ViewerContentScheme();
 // The viewers' profile: puts a cookie (HttpOnly, SameSite=Strict) for an origin into it; drops its cache.
 void SetViewerCookie(const QString& origin, const QByteArray& name, const QByteArray& value);
 void ClearViewerCache();
+// How many times the cache was dropped: each drop also loses the profile's cookies, which their owners set
+// again.
+int ViewerCacheClears();
 // Gives the stream of a content address of the program's own (for the PDF view, which reads the bytes
 // itself); null for an address that is not the program's or names nothing.
 void SetViewerStreamResolver(std::function<std::unique_ptr<TStream>(const QString& url)> resolver);
