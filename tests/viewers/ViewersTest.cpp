@@ -296,6 +296,29 @@ TEST_F(ViewerBook, FactoryChoosesByExtension) {
   EXPECT_TRUE(light);  // the text
 }
 
+// The web engine ends the process when root starts it with its sandbox on: web views are made only where
+// the engine can run.
+TEST(ViewerEngine, WebViewsOnlyWhereTheEngineCanRun) {
+  struct Case {
+    bool superuser, disabled;
+    const char* flags;
+    bool usable;
+  };
+  const Case cases[] = {
+      {false, false, "", true},
+      {true, false, "", false},
+      {true, true, "", true},
+      {true, false, "--disable-gpu  --no-sandbox", true},
+      {true, false, "--no-sandboxed-frames", false},
+      {true, false, "--disable-gpu", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ViewerEngineUsableFor(c.superuser, c.disabled, QByteArray(c.flags)), c.usable)
+        << c.superuser << ' ' << c.disabled << " '" << c.flags << "'";
+  // This program turns the sandbox off when root runs it, so its views are made.
+  EXPECT_TRUE(ViewerEngineUsable());
+}
+
 // The sample book of the program folder: its last page, attached to a window, shows the web page stored in
 // its element through the content scheme and the data folder's worksheet in the document view. The book is
 // a copy: other test programs open the program folder's book at the same time.

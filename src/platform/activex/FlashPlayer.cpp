@@ -128,8 +128,9 @@ class TFlashRuntime {
     TState& state = State();
     if (!state.Tried) {
       state.Tried = true;
+      // Without web views (see ViewerEngineUsable) there is nothing to run the emulator in.
       auto made = std::make_unique<TFlashRuntime>();
-      if (made->Start(state.Folder)) state.Runtime = std::move(made);
+      if (ViewerEngineUsable() && made->Start(state.Folder)) state.Runtime = std::move(made);
     }
     return state.Runtime.get();
   }

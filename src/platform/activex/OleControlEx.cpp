@@ -5,6 +5,7 @@
 #include "platform/win32/Window.h"
 
 #include <QBuffer>
+#include <QList>
 #include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QLabel>
@@ -28,6 +29,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -214,6 +218,24 @@ void WatchDisabledViewers() {
   QCoreApplication::instance()->installEventFilter(filter);
 }
 
+// A notice in a viewer's place, with the name of what it stands for.
+class TPlaceholderWidget : public QWidget {
+ public:
+  TPlaceholderWidget(QString text, QString name) : FText(std::move(text)), FName(std::move(name)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x40, 0x40, 0x40));
+    painter.setPen(Qt::white);
+    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, FText + u'\n' + FName);
+  }
+
+ private:
+  QString FText;
+  QString FName;
+};
+
 // Wraps the viewer so that the window layer's key routing sees one control.
 QWidget* Wrap(QWidget* viewer) {
   auto* box = new QWidget;
@@ -225,7 +247,24 @@ QWidget* Wrap(QWidget* viewer) {
 
 }  // namespace
 
+bool ViewerEngineUsableFor(bool superuser, bool sandboxDisabled, const QByteArray& chromiumFlags) {
+  if (!superuser || sandboxDisabled) return true;
+  const QList<QByteArray> flags = chromiumFlags.simplified().split(' ');
+  return flags.contains(QByteArrayLiteral("--no-sandbox"));
+}
+
+bool ViewerEngineUsable() {
+  static const bool usable = ViewerEngineUsableFor(::geteuid() == 0, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+                                                   qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+  return usable;
+}
+
 void InitViewerEngine(const QString& scheme) {
+  if (!ViewerEngineUsable()) {
+    std::fprintf(stderr,
+                 "voziv: run by root, web pages and Flash movies are not shown: the web engine's sandbox needs "
+                 "another user (QTWEBENGINE_DISABLE_SANDBOX=1 turns the sandbox off)\n");
+  }
   SchemeName() = scheme;
   QWebEngineUrlScheme content(scheme.toUtf8());
   content.setSyntax(QWebEngineUrlScheme::Syntax::Host);
@@ -380,6 +419,7 @@ TCppWebBrowser::TCppWebBrowser(TComponent* owner) : TOleControlEx(owner), FImpl(
 TCppWebBrowser::~TCppWebBrowser() = default;
 
 QWidget* TCppWebBrowser::CreateViewer() {
+  if (!ViewerEngineUsable()) return new TPlaceholderWidget(QString::fromUtf16(kNoWebViewerText), FUrl);
   auto* view = new QWebEngineView;
   auto* page = new TViewerPage(ViewerProfile(), view);
   view->setPage(page);
@@ -493,27 +533,6 @@ void TAcroPDF::LoadNow() {
 }
 
 // ----- TViewerPlaceholder -----
-
-namespace {
-
-class TPlaceholderWidget : public QWidget {
- public:
-  TPlaceholderWidget(QString text, QString name) : FText(std::move(text)), FName(std::move(name)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x40, 0x40, 0x40));
-    painter.setPen(Qt::white);
-    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, FText + u'\n' + FName);
-  }
-
- private:
-  QString FText;
-  QString FName;
-};
-
-}  // namespace
 
 TViewerPlaceholder::TViewerPlaceholder(TComponent* owner, const QString& text, const QString& fileName)
     : TOleControlEx(owner), FText(text), FFileName(fileName) {}

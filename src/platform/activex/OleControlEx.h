@@ -28,6 +28,15 @@
 void InitViewerEngine(const QString& scheme);
 // The scheme declared (empty before InitViewerEngine).
 QString ViewerContentScheme();
+// Whether web views can be made. The web engine refuses to start its sandbox for the superuser and then ends
+// the whole process; so a viewer run by root, without the sandbox turned off on purpose
+// (QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox among QTWEBENGINE_CHROMIUM_FLAGS), shows notices in
+// place of web views and Flash movies. InitViewerEngine says so once on the error output.
+bool ViewerEngineUsable();
+// The rule itself, for the values given.
+bool ViewerEngineUsableFor(bool superuser, bool sandboxDisabled, const QByteArray& chromiumFlags);
+// What a web view's place shows when web views can not be made.
+inline constexpr char16_t kNoWebViewerText[] = u"Este sistema no puede mostrar páginas web";
 
 // The viewers' profile: puts a cookie (HttpOnly, SameSite=Strict) for an origin into it; drops its cache.
 void SetViewerCookie(const QString& origin, const QByteArray& name, const QByteArray& value);
