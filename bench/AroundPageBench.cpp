@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -202,12 +201,3 @@ void BM_ViewPaintOfTheSameArea(benchmark::State& state) {
 BENCHMARK(BM_ViewPaintOfTheSameArea)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -11,11 +11,11 @@
 #include "page/Pregunta.h"
 #include "platform/win32/Gdi.h"
 
+#include "BenchTarget.h"
 #include "BookGen.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -112,24 +112,9 @@ TExamBook& Book() {
 }
 
 // A 32-bit target for the view's paint.
-struct TTarget {
-  TTarget() {
-    BITMAPINFO info;
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biBitCount = 32;
-    Bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    DC = CreateCompatibleDC(nullptr);
-    Old = SelectObject(DC, Bitmap);
-  }
-  ~TTarget() {
-    SelectObject(DC, Old);
-    DeleteDC(DC);
-    DeleteObject(Bitmap);
-  }
-  HBITMAP Bitmap;
-  HDC DC;
-  HGDIOBJ Old;
+// The window the views paint into.
+struct TTarget : benchbook::TWindowTarget {
+  TTarget() : TWindowTarget(kWidth, kHeight) {}
 };
 
 void Place(TLstContent& view) {
@@ -182,12 +167,3 @@ void BM_ExamElementsAsBookPages(benchmark::State& state) {
 BENCHMARK(BM_ExamElementsAsBookPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -12,10 +12,10 @@
 #include "platform/win32/Gdi.h"
 
 #include "BenchBook.h"
+#include "BenchTarget.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include <memory>
 
@@ -130,13 +130,7 @@ void TurnBetween(benchmark::State& state, int first, int second, int elements) {
   view.SetPageSize(kWidth, kHeight);
   view.SetCenterPage(true);
 
-  BITMAPINFO info;
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;
-  info.bmiHeader.biBitCount = 32;
-  HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, target);
+  benchbook::TWindowTarget target(kWidth, kHeight);
 
   int code = first;
   for (auto _ : state) {
@@ -146,16 +140,12 @@ void TurnBetween(benchmark::State& state, int first, int second, int elements) {
     view.Activate();
     view.UpdateContentSize();
     view.SetScrollPos(0, 0);
-    view.PaintToDC(dc);
+    view.PaintToDC(target.DC);
     view.Deactivate();
     code = code == first ? second : first;
   }
   if (view.GetPagina()->Count() != elements)
     state.SkipWithError(QStringLiteral("the page did not load its %1 elements").arg(elements).toUtf8().constData());
-
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(target);
 }
 
 void BM_PageTurn(benchmark::State& state) { TurnBetween(state, 1, 2, 30); }
@@ -174,12 +164,3 @@ void BM_PageTurnFarInBook(benchmark::State& state) { TurnBetween(state, kBookPag
 BENCHMARK(BM_PageTurnFarInBook)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -21,7 +21,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Printers.h"
-#include "platform/win32/GlobalMemory.h"
 #include "platform/win32/Window.h"
 
 #include <QDateTime>
@@ -62,21 +61,7 @@ bool TLstContent::BeginPrint(HWND owner, const TPrintDocData& settings) {
   info.lpszDocName = settings.Title;
   FPrintData = settings;
 
-  PRINTDLGW dialog;
-  dialog.hwndOwner = owner;
-  dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
-  const bool confirmed = PrintDlgW(&dialog) != FALSE;
-  if (confirmed) {
-    QString name;
-    if (const auto* mode = static_cast<const DEVMODEW*>(GlobalLock(dialog.hDevMode))) {
-      name = QString::fromUtf16(mode->dmDeviceName);
-      GlobalUnlock(dialog.hDevMode);
-    }
-    OpenPrinterW(name, &FPrinter, nullptr);
-    FPrinterDC = dialog.hDC;
-  }
-  GlobalFree(dialog.hDevMode);
-  GlobalFree(dialog.hDevNames);
+  const bool confirmed = ChoosePrinter(owner, &FPrinter, &FPrinterDC);
   if (confirmed && StartDocW(FPrinterDC, &info) <= 0) {
     AbortPrint();
     throw Exception(QStringLiteral("The printer cannot start the document."));

@@ -16,7 +16,6 @@
 #include "platform/vcl/DCGraphics.h"
 #include "platform/vcl/Printers.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/win32/GlobalMemory.h"
 #include "shell/FormSelectPages.h"
 
 #include <cmath>
@@ -168,21 +167,7 @@ PVirtualNode TFormPrintDictionary::LetterNode(QChar letter) {
 }
 
 bool TFormPrintDictionary::BeginPrint() {
-  PRINTDLGW dialog;
-  dialog.hwndOwner = Handle();
-  dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
-  const bool confirmed = PrintDlgW(&dialog) != FALSE;
-  if (confirmed) {
-    QString name;
-    if (const auto* mode = static_cast<const DEVMODEW*>(GlobalLock(dialog.hDevMode))) {
-      name = QString::fromUtf16(mode->dmDeviceName);
-      GlobalUnlock(dialog.hDevMode);
-    }
-    OpenPrinterW(name, &FPrinter, nullptr);
-    FPrinterDC = dialog.hDC;
-  }
-  GlobalFree(dialog.hDevMode);
-  GlobalFree(dialog.hDevNames);
+  const bool confirmed = ChoosePrinter(Handle(), &FPrinter, &FPrinterDC);
   if (!confirmed) return false;
   DOCINFOW info;
   info.lpszDocName = LoadResString(SResTechnicalDictionary);

@@ -313,6 +313,25 @@ BOOL PrintDlgW(PRINTDLGW* dialog) {
   return TRUE;
 }
 
+bool ChoosePrinter(HWND owner, HANDLE* printer, HDC* dc) {
+  PRINTDLGW dialog;
+  dialog.hwndOwner = owner;
+  dialog.Flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
+  const bool confirmed = PrintDlgW(&dialog) != FALSE;
+  if (confirmed) {
+    QString name;
+    if (const auto* mode = static_cast<const DEVMODEW*>(GlobalLock(dialog.hDevMode))) {
+      name = QString::fromUtf16(mode->dmDeviceName);
+      GlobalUnlock(dialog.hDevMode);
+    }
+    OpenPrinterW(name, printer, nullptr);
+    *dc = dialog.hDC;
+  }
+  GlobalFree(dialog.hDevMode);
+  GlobalFree(dialog.hDevNames);
+  return confirmed;
+}
+
 QString DevNamesText(const DEVNAMES* names, WORD offset) {
   if (names == nullptr) return QString();
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(names) + offset);

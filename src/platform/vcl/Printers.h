@@ -158,6 +158,10 @@ TPrintDialogRoutine SetPrintDialogRoutine(TPrintDialogRoutine routine);
 // Shows the dialog. On confirmation fills hDevMode, hDevNames and, with PD_RETURNDC, hDC, and answers true;
 // a cancelled dialog answers false and returns nothing.
 BOOL PrintDlgW(PRINTDLGW* dialog);
+// The print dialog for a whole document (PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION), owned by the window.
+// On confirmation opens the chosen printer into *printer (null when the print system has none of that name),
+// hands the dialog's device context in *dc and answers true; the dialog's blocks are freed either way.
+bool ChoosePrinter(HWND owner, HANDLE* printer, HDC* dc);
 // The text at a character offset of a DEVNAMES block (the block locked by the caller).
 QString DevNamesText(const DEVNAMES* names, WORD offset);
 
