@@ -77,19 +77,8 @@ struct CountedAction : TActionLinkUrl {
 std::vector<QString> gTips;
 void RecordTip(TWndBase*, TPoint, const TRect*, TCtrlObject*, const QString& text) { gTips.push_back(text); }
 
-class DispatcherTest : public testing::Test {
+class DispatcherTest : public TViewerSuite {
  protected:
-  static void SetUpTestSuite() {
-    lockFolder = new TempDir;
-    lockVar = new EnvVar("FIREBIRD_LOCK", lockFolder->Path());
-    InitControlResources();
-    RegisterViewerUnits();
-  }
-  static void TearDownTestSuite() {
-    FreeControlResources();
-    delete lockVar;
-    delete lockFolder;
-  }
   void SetUp() override {
     testsupport::gBoxes.clear();
     SetMessageBoxProc(&testsupport::RecordBox);
@@ -116,8 +105,6 @@ class DispatcherTest : public testing::Test {
   }
   static bool Started() { return ShownPage() == 101; }
 
-  static inline TempDir* lockFolder = nullptr;
-  static inline EnvVar* lockVar = nullptr;
   TempDir bin;
   std::unique_ptr<EnvVar> path;
   TReaderHome home;

@@ -31,19 +31,8 @@ using namespace viewertest;
 using testsupport::EnvVar;
 using testsupport::TempDir;
 
-class EntryTest : public testing::Test {
+class EntryTest : public TViewerSuite {
  protected:
-  static void SetUpTestSuite() {
-    lockFolder = new TempDir;
-    lockVar = new EnvVar("FIREBIRD_LOCK", lockFolder->Path());
-    InitControlResources();
-    RegisterViewerUnits();
-  }
-  static void TearDownTestSuite() {
-    FreeControlResources();
-    delete lockVar;
-    delete lockFolder;
-  }
   void SetUp() override {
     testsupport::gBoxes.clear();
     SetMessageBoxProc(&testsupport::RecordBox);
@@ -64,8 +53,6 @@ class EntryTest : public testing::Test {
   }
   static bool Minimized() { return Application()->MainForm()->WindowState() == TWindowState::wsMinimized; }
 
-  static inline TempDir* lockFolder = nullptr;
-  static inline EnvVar* lockVar = nullptr;
   TReaderHome home;
 };
 

@@ -62,19 +62,8 @@ QString ResultBox(double grade) {
 constexpr int kExercisePage = 504;  // the self-evaluation: 5 points, of which the free text is never earned
 constexpr int kCoverPage = 101;
 
-class ExamViewerTest : public testing::Test {
+class ExamViewerTest : public TViewerSuite {
  protected:
-  static void SetUpTestSuite() {
-    lockFolder = new TempDir;
-    lockVar = new EnvVar("FIREBIRD_LOCK", lockFolder->Path());
-    InitControlResources();
-    RegisterViewerUnits();
-  }
-  static void TearDownTestSuite() {
-    FreeControlResources();
-    delete lockVar;
-    delete lockFolder;
-  }
   void SetUp() override {
     gBoxes.clear();
     StudentIdentity() = {};  // kept for the whole run of a program: each test starts a run of its own
@@ -93,8 +82,6 @@ class ExamViewerTest : public testing::Test {
     return true;
   }
 
-  static inline TempDir* lockFolder = nullptr;
-  static inline EnvVar* lockVar = nullptr;
   TempDir results;
   TReaderHome home;
 };

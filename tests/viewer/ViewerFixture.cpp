@@ -2,6 +2,7 @@
 
 #include "common/ConfigFile.h"
 #include "page/BookPage.h"
+#include "page/CtrlCommon.h"
 #include "page/LstContent.h"
 #include "platform/vcl/Forms.h"
 #include "platform/win32/WindowQt.h"
@@ -162,6 +163,21 @@ int CountNear(const QImage& image, const QRect& rect, QRgb colour, int tolerance
         ++count;
     }
   return count;
+}
+
+void TViewerSuite::SetUpTestSuite() {
+  FLockFolder = new testsupport::TempDir;
+  FLockVar = new testsupport::EnvVar("FIREBIRD_LOCK", FLockFolder->Path());
+  InitControlResources();
+  RegisterViewerUnits();
+}
+
+void TViewerSuite::TearDownTestSuite() {
+  FreeControlResources();
+  delete FLockVar;
+  FLockVar = nullptr;
+  delete FLockFolder;
+  FLockFolder = nullptr;
 }
 
 }  // namespace viewertest

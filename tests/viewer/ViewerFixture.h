@@ -6,6 +6,8 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
@@ -60,6 +62,18 @@ class TViewerScript {
   int FTries = 0;
   QElapsedTimer FClock;  // since the current step first ran
   void* FWindow = nullptr;
+};
+
+// The base of the suites that run the viewer: the control resources and the viewer's classes, and the
+// database engine's lock folder, which is taken once per process (one for the suite, not in a test's home).
+class TViewerSuite : public testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+
+ private:
+  static inline testsupport::TempDir* FLockFolder = nullptr;
+  static inline testsupport::EnvVar* FLockVar = nullptr;
 };
 
 // What the steps look at and do.

@@ -70,22 +70,8 @@ void ClickButton(TWndBase* bar, const QString& name) {
 
 void CloseByItsButton() { ClickButton(Book()->ToolPanel(), QStringLiteral("BtnClose")); }
 
-class ViewerTest : public testing::Test {
+class ViewerTest : public TViewerSuite {
  protected:
-  static void SetUpTestSuite() {
-    // The database engine's lock folder is taken once per process: one for the suite, not in a test's home.
-    lockFolder = new testsupport::TempDir;
-    lockVar = new testsupport::EnvVar("FIREBIRD_LOCK", lockFolder->Path());
-    InitControlResources();
-    RegisterViewerUnits();
-  }
-  static void TearDownTestSuite() {
-    FreeControlResources();
-    delete lockVar;
-    delete lockFolder;
-  }
-  static inline testsupport::TempDir* lockFolder = nullptr;
-  static inline testsupport::EnvVar* lockVar = nullptr;
   void SetUp() override {
     testsupport::gBoxes.clear();
     // The program's boxes are recorded (the viewer's own skinned box replaces this while it runs).
